@@ -1,0 +1,32 @@
+# tarvek_add_library(NAME SOURCES ... LIBS ...)
+# One static library per subsystem folder; headers are included as "folder/File.h".
+function(tarvek_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# tarvek_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
+# One test executable per topic, one ctest entry each. The executable uses the
+# support library's main(), which makes the Qt application object; GUI tests get
+# a QApplication on the offscreen platform.
+function(tarvek_add_test name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE tarvek_testmain_gui)
+  else()
+    target_link_libraries(${name} PRIVATE tarvek_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvek_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             TARVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0")
+endfunction()

@@ -1,0 +1,122 @@
+#pragma once
+// A one-shot result that completes once with a value or an error, and that a coroutine can
+// co_await (optionally with a time limit). Completion resumes the waiting coroutine from the
+// event loop, never from inside the code that completed it, so a socket handler finishes its
+// work before the caller goes on.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarvek {
+
+template <typename T>
+class OneShot {
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+        bool done = false;
+        std::coroutine_handle<> waiter;
+        std::vector<std::function<void()>> listeners;
+    };
+
+public:
+    OneShot() : m_state(std::make_shared<State>()) {}
+
+    static OneShot failed(std::exception_ptr e) {
+        OneShot r;
+        r.fail(std::move(e));
+        return r;
+    }
+
+    bool isDone() const { return m_state->done; }
+    bool hasError() const { return m_state->done && m_state->error; }
+
+    void complete(T value) {
+        if (m_state->done)
+            return;
+        m_state->value = std::move(value);
+        finish();
+    }
+
+    void fail(std::exception_ptr error) {
+        if (m_state->done)
+            return;
+        m_state->error = std::move(error);
+        finish();
+    }
+
+    // Runs cb once the result is done (at once when it already is).
+    void onDone(std::function<void()> cb) const {
+        if (m_state->done)
+            cb();
+        else
+            m_state->listeners.push_back(std::move(cb));
+    }
+
+    struct Awaiter {
+        std::shared_ptr<State> s;
+        bool await_ready() const noexcept { return s->done; }
+        void await_suspend(std::coroutine_handle<> h) { s->waiter = h; }
+        T await_resume() {
+            if (s->error)
+                std::rethrow_exception(s->error);
+            return std::move(*s->value);
+        }
+    };
+    Awaiter operator co_await() const { return Awaiter{m_state}; }
+
+    // Awaits at most ms milliseconds: an empty optional when the time passed first.
+    // The result itself goes on and may complete later.
+    struct TimedAwaiter {
+        std::shared_ptr<State> s;
+        int ms;
+        std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
+        bool await_ready() const noexcept { return s->done; }
+        void await_suspend(std::coroutine_handle<> h) {
+            s->waiter = h;
+            auto state = s;
+            auto flag = timedOut;
+            QTimer::singleShot(ms, QCoreApplication::instance(), [state, flag, h] {
+                if (!state->done && state->waiter == h) {
+                    state->waiter = nullptr;
+                    *flag = true;
+                    h.resume();
+                }
+            });
+        }
+        std::optional<T> await_resume() {
+            if (*timedOut)
+                return std::nullopt;
+            if (s->error)
+                std::rethrow_exception(s->error);
+            return std::move(*s->value);
+        }
+    };
+    TimedAwaiter withTimeout(int ms) const { return TimedAwaiter{m_state, ms}; }
+
+private:
+    void finish() {
+        m_state->done = true;
+        auto listeners = std::move(m_state->listeners);
+        m_state->listeners.clear();
+        for (auto& cb : listeners)
+            cb();
+        if (auto h = std::exchange(m_state->waiter, nullptr)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace tarvek

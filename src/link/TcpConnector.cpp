@@ -1,0 +1,119 @@
+#include "link/TcpConnector.h"
+
+#include "common/Log.h"
+#include "common/OneShot.h"
+#include "link/Exceptions.h"
+#include "link/Util.h"
+
+Q_LOGGING_CATEGORY(lcTcpConnector, "TcpConnector", QtInfoMsg)
+
+namespace tarvek {
+
+TcpConnector::TcpConnector(QString addr, int p) : address(std::move(addr)), port(p) {}
+
+TcpConnector::~TcpConnector() { destroySocket(); }
+
+void TcpConnector::destroySocket() {
+    if (!socket)
+        return;
+    QTcpSocket* s = std::exchange(socket, nullptr);
+    s->disconnect(); // no handler of ours runs after this point
+    s->abort();
+    s->deleteLater();
+}
+
+QCoro::Task<void> TcpConnector::connect() {
+    destroySocket();
+    m_failed = false;
+    receiveBuffer.clear();
+    auto* s = new QTcpSocket();
+    socket = s;
+    OneShot<bool> opened;
+
+    QObject::connect(s, &QTcpSocket::connected, s, [opened]() mutable { opened.complete(true); });
+    QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s, opened](QAbstractSocket::SocketError err) mutable {
+        if (!opened.isDone()) {
+            opened.fail(std::make_exception_ptr(SocketError(s->errorString())));
+            return;
+        }
+        // The peer ending the stream is a close, reported through disconnected().
+        if (err == QAbstractSocket::RemoteHostClosedError || m_failed)
+            return;
+        // The first error ends the subscription: no close notice follows it.
+        m_failed = true;
+        if (onError)
+            onError(s->errorString(), QString());
+    });
+    QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { _onData(s->readAll()); });
+    QObject::connect(s, &QTcpSocket::disconnected, s, [this] {
+        if (!m_failed && onClose)
+            onClose();
+    });
+
+    s->connectToHost(address, quint16(port));
+    co_await opened;
+}
+
+bool TcpConnector::write(int functionCode, const QByteArray& payload) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState || m_failed)
+        return false;
+    ++transactionCounter;
+    const int tid = transactionCounter & 0xFFFF;
+    const int length = payload.size() + 2;
+    QByteArray frame;
+    frame.reserve(headerLength + payload.size());
+    frame.append(char(tid >> 8)).append(char(tid & 0xFF));
+    frame.append(char(0)).append(char(0));
+    frame.append(char((length >> 8) & 0xFF)).append(char(length & 0xFF));
+    frame.append(char(_unitId));
+    frame.append(char(functionCode));
+    frame.append(payload);
+    qCDebug(lcTcpConnector).noquote() << "SEND: " + dumpHexToString(frame);
+    socket->write(frame);
+    return true;
+}
+
+QCoro::Task<void> TcpConnector::close() {
+    if (!socket)
+        co_return;
+    QTcpSocket* s = socket;
+    if (s->state() != QAbstractSocket::UnconnectedState) {
+        OneShot<bool> closed;
+        QObject::connect(s, &QTcpSocket::disconnected, s, [closed]() mutable { closed.complete(true); });
+        s->disconnectFromHost();
+        if (s->state() != QAbstractSocket::UnconnectedState)
+            co_await closed.withTimeout(3000); // a peer that never lets go must not hold us forever
+    }
+    if (socket == s)
+        destroySocket();
+}
+
+void TcpConnector::_onData(const QByteArray& chunk) {
+    receiveBuffer.append(chunk);
+    qCDebug(lcTcpConnector).noquote() << "RECV: " + dumpHexToString(chunk);
+    // A response with an empty payload is 8 bytes long: header (7) and function code.
+    while (receiveBuffer.size() >= headerLength) {
+        const int length = (quint8(receiveBuffer[4]) << 8) | quint8(receiveBuffer[5]);
+        if (length < 2) {
+            // The payload would end before it starts: the stream cannot be cut any more.
+            const QString why = QStringLiteral("Malformed response frame: length field %1 is below 2").arg(length);
+            diagLog(why + ", closing the connection");
+            receiveBuffer.clear();
+            m_failed = true;
+            if (socket)
+                socket->abort();
+            if (onError)
+                onError(why, QString());
+            return;
+        }
+        if (receiveBuffer.size() < length + 6)
+            return;
+        const int functionCode = quint8(receiveBuffer[7]);
+        const QByteArray payload = receiveBuffer.mid(headerLength, length - 2);
+        receiveBuffer.remove(0, length + 6);
+        if (onResponse)
+            onResponse(functionCode, payload);
+    }
+}
+
+} // namespace tarvek

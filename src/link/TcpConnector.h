@@ -1,0 +1,50 @@
+#pragma once
+// Modbus TCP transport: frames requests with the application header and cuts response
+// frames out of the byte stream.
+
+#include "link/ModbusConnector.h"
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <QTcpSocket>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTcpConnector)
+
+namespace tarvek {
+
+class TcpConnector : public ModbusConnector {
+public:
+    TcpConnector(QString address, int port);
+    ~TcpConnector() override;
+
+    QString address;
+    int port = 502;
+    int transactionCounter = 0;
+    int _unitId = 0;
+    QTcpSocket* socket = nullptr;
+    QByteArray receiveBuffer;
+
+    // Opens the connection; no time limit of its own. Throws SocketError on failure.
+    QCoro::Task<void> connect();
+    // Builds and sends one frame.
+    // Returns false when there is no open connection to write to.
+    bool write(int functionCode, const QByteArray& payload);
+    // Closes the socket, waiting for the close, then destroys it.
+    QCoro::Task<void> close();
+
+    // The frame cutter, fed with every chunk the socket delivers.
+    void _onData(const QByteArray& chunk);
+
+    static constexpr int headerLength = 8; // MBAP header (7) + function code
+
+private:
+    void destroySocket();
+    bool m_failed = false;
+};
+
+} // namespace tarvek

@@ -1,0 +1,88 @@
+#pragma once
+// Runs a coroutine to its end on the Qt event loop and hands back its value or
+// rethrows its exception. QCoro::waitFor() never returns when the task throws,
+// so tests use this instead.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace testsupport {
+
+namespace detail {
+template <typename T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done) {
+    try {
+        value->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr* error, bool* done) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+
+inline void spinUntil(const bool& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("runTask: the coroutine did not finish in time");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+} // namespace detail
+
+template <typename T>
+T runTask(QCoro::Task<T> task, int timeoutMs = 30000) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = detail::capture<T>(std::move(task), &value, &error, &done);
+    detail::spinUntil(done, timeoutMs);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+inline void runTask(QCoro::Task<void> task, int timeoutMs = 30000) {
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = detail::captureVoid(std::move(task), &error, &done);
+    detail::spinUntil(done, timeoutMs);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Processes events until the predicate holds or the time is up; returns the predicate.
+template <typename Pred>
+bool waitUntil(Pred pred, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// Lets the event loop run for the given time.
+inline void spinFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+} // namespace testsupport
