@@ -41,7 +41,7 @@ public:
     // One line on the simulator's request log (stderr).
     virtual void logLine(const QString& line) = 0;
 
-signals:
+Q_SIGNALS:
     void settingsChanged();
 };
 
