@@ -19,7 +19,7 @@ public:
     ~FakeTcpPeer() override;
 
     quint16 port() const;
-    bool hasClient() const { return !m_client.isNull(); }
+    bool hasClient() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
     QByteArray received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
     int connectionCount() const { return m_connections; }

@@ -16,6 +16,13 @@
 namespace testsupport {
 
 namespace detail {
+// One round of the event loop, including the deferred deletions that only a running
+// exec() would otherwise perform.
+inline void pump(int maxMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, maxMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 template <typename T>
 QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done) {
     try {
@@ -40,7 +47,7 @@ inline void spinUntil(const bool& done, int timeoutMs) {
     while (!done) {
         if (deadline.hasExpired())
             throw std::runtime_error("runTask: the coroutine did not finish in time");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        pump(20);
     }
 }
 } // namespace detail
@@ -73,7 +80,7 @@ bool waitUntil(Pred pred, int timeoutMs = 5000) {
     while (!pred()) {
         if (deadline.hasExpired())
             return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        detail::pump(10);
     }
     return true;
 }
@@ -82,7 +89,7 @@ bool waitUntil(Pred pred, int timeoutMs = 5000) {
 inline void spinFor(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        detail::pump(5);
 }
 
 } // namespace testsupport
