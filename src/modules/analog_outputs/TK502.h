@@ -1,0 +1,13 @@
+#pragma once
+#include "modules/Catalogue.h"
+#include "modules/analog_outputs/AnalogOutputSlot.h"
+
+namespace tarvek {
+
+// Analog output model "TK-502"; its data is the catalogue entry.
+class TK502 : public AnalogOutputSlot {
+public:
+    TK502() : AnalogOutputSlot(modelSpec(QStringLiteral("TK-502"))) {}
+};
+
+} // namespace tarvek

@@ -1,0 +1,13 @@
+#pragma once
+#include "modules/Catalogue.h"
+#include "modules/Slot.h"
+
+namespace tarvek {
+
+// Discrete combo model "TK-303"; its data is the catalogue entry.
+class TK303 : public Slot {
+public:
+    TK303() : Slot(modelSpec(QStringLiteral("TK-303"))) {}
+};
+
+} // namespace tarvek

@@ -1,0 +1,13 @@
+#pragma once
+#include "modules/Catalogue.h"
+#include "modules/Slot.h"
+
+namespace tarvek {
+
+// Discrete output model "TK-206"; its data is the catalogue entry.
+class TK206 : public Slot {
+public:
+    TK206() : Slot(modelSpec(QStringLiteral("TK-206"))) {}
+};
+
+} // namespace tarvek
