@@ -4,13 +4,17 @@
 
 #include "coupler/TarvekStatus.h"
 #include "link/ModbusClientImpl.h"
+#include "modules/ModbusDataStructure.h"
+#include "modules/Slot.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tarvek {
 
@@ -50,6 +54,10 @@ public:
     int versionMinor = 0;
     int versionPatch = 0;
     QString preRelease = QStringLiteral("alpha");
+    std::vector<std::unique_ptr<Slot>> slots;        // rack order; position n is slot n + 1
+    std::vector<ModbusDescriptor> couplerDescriptors; // the coupler's own registers
+
+    static constexpr int maxSlots = 8;
 
     // ---- connection and status
     QCoro::Task<void> _connect();
@@ -65,6 +73,46 @@ public:
 
     // Copies a system block into the fields (the decoding half of getSystemConfig).
     void applySystemConfig(const QByteArray& block);
+
+    // ---- slots and the I/O configuration block
+    static constexpr int ioSlotsCfgLength = 720;
+    QCoro::Task<void> pollSlotsIds();
+    void addSlot(std::unique_ptr<Slot> slot);
+    QCoro::Task<void> getSlotConfig();
+    QByteArray generateIoSlotsCfgPayload() const;
+    // True when the block reached the device (false: no connection could be made).
+    QCoro::Task<bool> setSlotConfig(QByteArray block);
+    // Applies a 720-byte block to the slots (the decoding half of getSlotConfig).
+    void applySlotConfig(const QByteArray& block);
+
+    // ---- the address table
+    static constexpr int addrTableLength = 480;
+    static constexpr int addrTableRecords = 30;
+    QCoro::Task<void> getModbusDescriptors();
+    QByteArray generateMbDescriptorPayload();
+    // True when the table reached the device (false: no connection could be made).
+    QCoro::Task<bool> setModbusDescriptors(QByteArray table);
+    void updateMbSlotsDescriptors();
+    void updateStatusBitDescriptors();
+    void updateStatusBitDescIndex();
+    // Applies a 480-byte table to the slots (the checking and rebuilding half of getModbusDescriptors).
+    void applyModbusDescriptors(const QByteArray& table);
+
+    // ---- the coupler's own register block
+    void generateTarvekModbusTable();
+
+    // ---- configuration files (ConfigFile.cpp)
+    QString getSlotsConfigFile() const;
+    void setSlotsConfigFile(const QString& text);
+
+    // ---- firmware (FirmwareUpdate.cpp): sends one packet with connection recovery, returns the reply
+    static constexpr int defaultFirstAttemptMs = 5000;
+    static constexpr int defaultRetryAttemptMs = 15000;
+    static constexpr int defaultReconnectPauseMs = 500;
+    int firstAttemptMs = defaultFirstAttemptMs;
+    int retryAttemptMs = defaultRetryAttemptMs;
+    int reconnectPauseMs = defaultReconnectPauseMs;
+    QCoro::Task<QByteArray> updateFirmware(QByteArray packet, std::function<void(const QString&)> onProgress);
 
 private:
     static QCoro::Task<void> closeClient(std::shared_ptr<ModbusClientImpl> client);

@@ -1,0 +1,133 @@
+#include "coupler/ConnectSequence.h"
+
+#include "common/Errors.h"
+#include "common/Log.h"
+
+#include <QStringList>
+
+namespace tarvek {
+
+bool isValidIpAddress(const QString& text) {
+    if (text.isEmpty() || !text.contains('.'))
+        return false;
+    const QStringList parts = text.split('.');
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int v = part.trimmed().toInt(&ok, 10);
+        if (!ok || v < 0 || v > 255)
+            return false;
+    }
+    return true;
+}
+
+QString formatMac(const QByteArray& mac) {
+    QStringList parts;
+    for (char c : mac)
+        parts << QStringLiteral("%1").arg(quint8(c), 2, 16, QChar('0'));
+    return parts.join(':');
+}
+
+QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address, int port,
+                                               std::optional<QByteArray> lookedUpMac, NoticeSink notify) {
+    coupler.ip = address;
+    coupler.port = port;
+    diagLog(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
+
+    co_await coupler.getSystemStatus();
+    if (!coupler.isConnected) {
+        notify({QStringLiteral("Failed to connect to device at ") + coupler.ip, NoticeColor::red, 2});
+        co_return ConnectOutcome::notConnected;
+    }
+    if (lookedUpMac && lookedUpMac->size() == 6)
+        coupler.mac = formatMac(*lookedUpMac);
+
+    try {
+        co_await coupler.pollSlotsIds();
+    } catch (const std::exception& e) {
+        notify({QStringLiteral("Error getting slot ids: ") + errorText(e), NoticeColor::red, 4});
+    }
+
+    if (coupler.status == TarvekStatus::slotMismatch) {
+        notify({QStringLiteral("Module configuration mismatch detected"), NoticeColor::orange, 4});
+    } else if (coupler.status != TarvekStatus::waitingConfig) {
+        try {
+            co_await coupler.getModbusDescriptors();
+        } catch (const std::exception& e) {
+            notify({errorText(e), NoticeColor::red, 4});
+        }
+        try {
+            co_await coupler.getSlotConfig();
+        } catch (const std::exception& e) {
+            notify({QStringLiteral("Error getting slot config: ") + errorText(e), NoticeColor::red, 4});
+        }
+        if (coupler.additionalModules)
+            notify({QStringLiteral("%1 additional module(s) detected").arg(coupler.additionalModulesCount),
+                    NoticeColor::orange, 4});
+    }
+
+    try {
+        co_await coupler.getSystemConfig();
+    } catch (const std::exception& e) {
+        notify({QStringLiteral("Error getting systemConfig: ") + errorText(e), NoticeColor::red, 4});
+    }
+
+    coupler.updateStatusBitDescriptors();
+    coupler.updateMbSlotsDescriptors();
+    co_return ConnectOutcome::handedOver;
+}
+
+namespace {
+Notice unreachable(const Tarvek& coupler) {
+    return {QStringLiteral("Failed to connect to device at ") + coupler.ip, NoticeColor::red, 5};
+}
+Notice checkFailed(const std::exception& e) {
+    return {QStringLiteral("Error checking device configuration: ") + errorText(e), NoticeColor::red, 5};
+}
+} // namespace
+
+QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink notify) {
+    try {
+        coupler.updateStatusBitDescIndex();
+        // Both blocks are built before anything is sent, so a station that cannot be encoded sends nothing.
+        const QByteArray ioBlock = coupler.generateIoSlotsCfgPayload();
+        const QByteArray table = coupler.generateMbDescriptorPayload();
+        const bool ioSent = co_await coupler.setSlotConfig(ioBlock);
+        const bool tableSent = ioSent && co_await coupler.setModbusDescriptors(table);
+        if (!tableSent) {
+            notify(unreachable(coupler));
+            co_return ConfigureOutcome::failed;
+        }
+    } catch (const std::exception& e) {
+        notify(checkFailed(e));
+        co_return ConfigureOutcome::failed;
+    }
+    co_await coupler.getSystemStatus();
+    notify({QStringLiteral("Configuration sent successfully"), NoticeColor::green, 3});
+    co_return ConfigureOutcome::sent;
+}
+
+QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::function<QCoro::Task<DhcpAnswer>()> askDhcp,
+                                                    NoticeSink notify) {
+    try {
+        co_await coupler.getSystemConfig();
+    } catch (const std::exception& e) {
+        notify(checkFailed(e));
+        co_return ConfigureOutcome::failed;
+    }
+    if (!coupler.isConnected) {
+        notify(unreachable(coupler));
+        co_return ConfigureOutcome::failed;
+    }
+    if (coupler.dhcp == 1) {
+        const DhcpAnswer answer = co_await askDhcp();
+        if (answer == DhcpAnswer::configureStaticIp)
+            co_return ConfigureOutcome::openSystemConfig;
+        if (answer == DhcpAnswer::dismissed)
+            co_return ConfigureOutcome::cancelled;
+    }
+    co_return co_await performConfiguration(coupler, notify);
+}
+
+} // namespace tarvek

@@ -1,0 +1,116 @@
+// Which modules are attached (0x49) and the I/O configuration block of all slots (0x53 read,
+// 0x52 write): eight 90-byte records, record k for the slot at position k + 1.
+
+#include "coupler/Tarvek.h"
+
+#include "common/Errors.h"
+#include "common/Log.h"
+#include "modules/CreateSlot.h"
+
+namespace tarvek {
+
+namespace {
+constexpr quint32 unusedRecord = 0xFFFFFFFFu;
+
+quint32 be32(const QByteArray& b, int off) {
+    return (quint32(quint8(b[off])) << 24) | (quint32(quint8(b[off + 1])) << 16) | (quint32(quint8(b[off + 2])) << 8) |
+           quint32(quint8(b[off + 3]));
+}
+
+quint32 le32(const QByteArray& b, int off) {
+    return quint32(quint8(b[off])) | (quint32(quint8(b[off + 1])) << 8) | (quint32(quint8(b[off + 2])) << 16) |
+           (quint32(quint8(b[off + 3])) << 24);
+}
+} // namespace
+
+void Tarvek::addSlot(std::unique_ptr<Slot> slot) {
+    slots.push_back(std::move(slot));
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i]->slotCfg.slotIndex = int(i) + 1;
+}
+
+QCoro::Task<void> Tarvek::pollSlotsIds() {
+    slots.clear();
+    co_await _connect();
+    if (!isConnected || !client)
+        co_return;
+    const QByteArray reply = co_await client->requestSlotIDs();
+
+    // The whole list is checked before any slot is made, so a malformed reply leaves no half station.
+    if (reply.size() % 4 != 0)
+        throw TarvekException(
+            QStringLiteral("Malformed slot ID list: %1 bytes is not a multiple of 4").arg(reply.size()));
+    std::vector<quint32> ids;
+    for (int off = 0; off < reply.size(); off += 4)
+        ids.push_back(be32(reply, off));
+    const auto attached = std::count_if(ids.begin(), ids.end(), [](quint32 id) { return id != 0; });
+    if (attached > maxSlots)
+        throw TarvekException(
+            QStringLiteral("Malformed slot ID list: %1 modules reported, at most %2 fit").arg(attached).arg(maxSlots));
+
+    for (quint32 id : ids) {
+        diagLog(QStringLiteral("Slot ID: ") + QString::number(id, 16));
+        if (id != 0)
+            addSlot(CreateSlot::createSlot(id));
+    }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        diagLog(QStringLiteral("Set index %1 to slot %2").arg(i + 1).arg(slots[i]->slotCfg.name));
+        slots[i]->slotCfg.slotIndex = int(i) + 1;
+    }
+    updateMbSlotsDescriptors();
+}
+
+void Tarvek::applySlotConfig(const QByteArray& block) {
+    if (block.size() < ioSlotsCfgLength)
+        throw TarvekException(QStringLiteral("I/O configuration reply too short: %1 bytes, expected %2")
+                                  .arg(block.size())
+                                  .arg(ioSlotsCfgLength));
+    for (int k = 0; k < maxSlots; ++k) {
+        const QByteArray record = block.mid(k * SlotIoCfg::recordSize, SlotIoCfg::recordSize);
+        const quint32 id = le32(record, 0);
+        if (id == 0 || id == unusedRecord)
+            continue;
+        const SlotIoCfg decoded(record);
+        // A record beyond the attached slots, or for another module, ends the read quietly.
+        if (size_t(k) >= slots.size())
+            return;
+        Slot& slot = *slots[size_t(k)];
+        if (decoded.id != slot.slotCfg.id || decoded.configBytes != slot.slotCfg.configBytes)
+            return;
+        slot.setSlotCfg(decoded.configData, decoded.configBytes, decoded.stopValues);
+        try {
+            slot.digestConfigData();
+        } catch (const std::exception& e) {
+            diagLog(errorText(e));
+        }
+    }
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i]->slotCfg.slotIndex = int(i) + 1;
+}
+
+QCoro::Task<void> Tarvek::getSlotConfig() {
+    co_await _connect();
+    if (!isConnected || !client)
+        co_return;
+    const QByteArray block = co_await client->readIOSlotsCfg();
+    applySlotConfig(block);
+}
+
+QByteArray Tarvek::generateIoSlotsCfgPayload() const {
+    if (slots.size() > size_t(maxSlots))
+        throw TarvekException(QStringLiteral("At most %1 slots fit the I/O configuration block").arg(maxSlots));
+    QByteArray block(ioSlotsCfgLength, '\0');
+    for (size_t i = 0; i < slots.size(); ++i)
+        block.replace(int(i) * SlotIoCfg::recordSize, SlotIoCfg::recordSize, slots[i]->getSlotCfg().generateIoCfgMsg());
+    return block;
+}
+
+QCoro::Task<bool> Tarvek::setSlotConfig(QByteArray block) {
+    co_await _connect();
+    if (!isConnected || !client)
+        co_return false;
+    co_await client->writeIOSlotsCfg(block);
+    co_return true;
+}
+
+} // namespace tarvek
