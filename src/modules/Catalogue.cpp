@@ -149,7 +149,8 @@ std::vector<StatusRegisterInfo> statusBitSet(StatusBitSet set) {
     case StatusBitSet::none:
         return {};
     case StatusBitSet::ao:
-        return {bit(QStringLiteral("Module diagnostics failure"), 3, 0, 0), bit(QStringLiteral("24V Missing"), 3, 1, 0)};
+        return {bit(QStringLiteral("Module diagnostics failure"), 3, 0, 0),
+                bit(QStringLiteral("24V Missing"), 3, 1, 0)};
     case StatusBitSet::ai4:
         return analogInputBits(4);
     case StatusBitSet::ai8:
@@ -162,9 +163,9 @@ std::vector<StatusRegisterInfo> statusBitSet(StatusBitSet set) {
 
 const std::vector<ModuleGroup>& moduleGroups() {
     static const std::vector<ModuleGroup> groups = {
-        {QStringLiteral("Discrete Inputs"), {4, 5}},  {QStringLiteral("Discrete Outputs"), {20}},
-        {QStringLiteral("Discrete Combo"), {36}},     {QStringLiteral("Analog Inputs"), {52}},
-        {QStringLiteral("Analog Outputs"), {68}},     {QStringLiteral("Analog Combo"), {84}},
+        {QStringLiteral("Discrete Inputs"), {4, 5}}, {QStringLiteral("Discrete Outputs"), {20}},
+        {QStringLiteral("Discrete Combo"), {36}},    {QStringLiteral("Analog Inputs"), {52}},
+        {QStringLiteral("Analog Outputs"), {68}},    {QStringLiteral("Analog Combo"), {84}},
     };
     return groups;
 }
@@ -180,12 +181,14 @@ std::optional<QString> moduleGroupLabel(quint32 id) {
 
 const QStringList& hiddenModelCodes() {
     static const QStringList hidden = {
-        QStringLiteral("TK-202"), QStringLiteral("TK-203"), QStringLiteral("TK-104"), QStringLiteral("TK-101"),
-        QStringLiteral("TK-201"), QStringLiteral("TK-401"), QStringLiteral("TK-402"), QStringLiteral("TK-405"),
-        QStringLiteral("TK-406"), QStringLiteral("TK-408"), QStringLiteral("TK-409"), QStringLiteral("TK-501"),
-        QStringLiteral("TK-502"), QStringLiteral("TK-701"), QStringLiteral("TK-407"), QStringLiteral("TK-703"),
-        QStringLiteral("TK-702"), QStringLiteral("TK-107"), QStringLiteral("TK-208"), QStringLiteral("TK-209"),
-        QStringLiteral("TK-411"), QStringLiteral("TK-210"),
+        QStringLiteral("TK-202"), QStringLiteral("TK-203"), QStringLiteral("TK-104"),
+        QStringLiteral("TK-101"), QStringLiteral("TK-201"), QStringLiteral("TK-401"),
+        QStringLiteral("TK-402"), QStringLiteral("TK-405"), QStringLiteral("TK-406"),
+        QStringLiteral("TK-408"), QStringLiteral("TK-409"), QStringLiteral("TK-501"),
+        QStringLiteral("TK-502"), QStringLiteral("TK-701"), QStringLiteral("TK-407"),
+        QStringLiteral("TK-703"), QStringLiteral("TK-702"), QStringLiteral("TK-107"),
+        QStringLiteral("TK-208"), QStringLiteral("TK-209"), QStringLiteral("TK-411"),
+        QStringLiteral("TK-210"),
     };
     return hidden;
 }

@@ -15,14 +15,15 @@
 
 namespace tarvek {
 
-using OptionTable = OrderedMap<int, QString>;           // code -> label
-using OptionMap = OrderedMap<QString, OptionTable>;     // option name -> table
-using SelectedOptions = OrderedMap<QString, QString>;   // option name -> chosen label (absent: none)
+using OptionTable = OrderedMap<int, QString>;         // code -> label
+using OptionMap = OrderedMap<QString, OptionTable>;   // option name -> table
+using SelectedOptions = OrderedMap<QString, QString>; // option name -> chosen label (absent: none)
 
 // Analog input models: channel section, module-wide options, per-channel ranges.
 struct ConfigScreenBuilder {
-    using OnChanged = std::function<void(const SelectedOptions& selectedOptions, const QList<bool>& enabledChannels,
-                                         const QStringList& channelRanges)>;
+    using OnChanged =
+        std::function<void(const SelectedOptions& selectedOptions, const QList<bool>& enabledChannels,
+                           const QStringList& channelRanges)>;
 
     QStringList* channelNames = nullptr;
     QStringList* rangeOptions = nullptr;

@@ -16,8 +16,7 @@ constexpr std::array<const char*, 6> kSlotIoTypeNames = {"none", "ioDI", "ioDO",
 constexpr std::array<const char*, 3> kTempOptionsNames = {"none", "floatIEEE754", "unitAndDecimal"};
 constexpr std::array<const char*, 3> kMbFloatBehaviorNames = {"none", "iEEE754", "unitAndDecimal"};
 
-template <size_t N>
-QString textOf(const char* enumName, const std::array<const char*, N>& names, int index) {
+template <size_t N> QString textOf(const char* enumName, const std::array<const char*, N>& names, int index) {
     const char* value = (index >= 0 && size_t(index) < N) ? names[size_t(index)] : "?";
     return QLatin1String(enumName) + QLatin1Char('.') + QLatin1String(value);
 }
@@ -36,25 +35,29 @@ E fromIndex(const char* enumName, const std::array<const char*, N>& names, long 
 
 } // namespace
 
-QString toText(MbRegTypes v) { return textOf("MbRegTypes", kMbRegTypesNames, enumIndex(v)); }
-QString toText(SlotIoType v) { return textOf("SlotIoType", kSlotIoTypeNames, enumIndex(v)); }
-QString toText(TempOptions v) { return textOf("TempOptions", kTempOptionsNames, enumIndex(v)); }
-QString toText(MbFloatBehavior v) { return textOf("MbFloatBehavior", kMbFloatBehaviorNames, enumIndex(v)); }
+QString toText(MbRegTypes v) {
+    return textOf("MbRegTypes", kMbRegTypesNames, enumIndex(v));
+}
+QString toText(SlotIoType v) {
+    return textOf("SlotIoType", kSlotIoTypeNames, enumIndex(v));
+}
+QString toText(TempOptions v) {
+    return textOf("TempOptions", kTempOptionsNames, enumIndex(v));
+}
+QString toText(MbFloatBehavior v) {
+    return textOf("MbFloatBehavior", kMbFloatBehaviorNames, enumIndex(v));
+}
 
-template <>
-MbRegTypes enumFromIndex<MbRegTypes>(long long index) {
+template <> MbRegTypes enumFromIndex<MbRegTypes>(long long index) {
     return fromIndex<MbRegTypes>("MbRegTypes", kMbRegTypesNames, index);
 }
-template <>
-SlotIoType enumFromIndex<SlotIoType>(long long index) {
+template <> SlotIoType enumFromIndex<SlotIoType>(long long index) {
     return fromIndex<SlotIoType>("SlotIoType", kSlotIoTypeNames, index);
 }
-template <>
-TempOptions enumFromIndex<TempOptions>(long long index) {
+template <> TempOptions enumFromIndex<TempOptions>(long long index) {
     return fromIndex<TempOptions>("TempOptions", kTempOptionsNames, index);
 }
-template <>
-MbFloatBehavior enumFromIndex<MbFloatBehavior>(long long index) {
+template <> MbFloatBehavior enumFromIndex<MbFloatBehavior>(long long index) {
     return fromIndex<MbFloatBehavior>("MbFloatBehavior", kMbFloatBehaviorNames, index);
 }
 

@@ -29,22 +29,16 @@ QString toText(SlotIoType v);
 QString toText(TempOptions v);
 QString toText(MbFloatBehavior v);
 
-template <typename E>
-constexpr int enumIndex(E v) {
+template <typename E> constexpr int enumIndex(E v) {
     return static_cast<int>(v);
 }
 
 // The value at an index; an index outside the enum throws std::out_of_range.
-template <typename E>
-E enumFromIndex(long long index);
-template <>
-MbRegTypes enumFromIndex<MbRegTypes>(long long index);
-template <>
-SlotIoType enumFromIndex<SlotIoType>(long long index);
-template <>
-TempOptions enumFromIndex<TempOptions>(long long index);
-template <>
-MbFloatBehavior enumFromIndex<MbFloatBehavior>(long long index);
+template <typename E> E enumFromIndex(long long index);
+template <> MbRegTypes enumFromIndex<MbRegTypes>(long long index);
+template <> SlotIoType enumFromIndex<SlotIoType>(long long index);
+template <> TempOptions enumFromIndex<TempOptions>(long long index);
+template <> MbFloatBehavior enumFromIndex<MbFloatBehavior>(long long index);
 
 // One described status bit. A value; module bits have an empty tooltip.
 struct StatusRegisterInfo {

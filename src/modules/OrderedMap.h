@@ -10,8 +10,7 @@
 
 namespace tarvek {
 
-template <typename K, typename V>
-class OrderedMap {
+template <typename K, typename V> class OrderedMap {
 public:
     using value_type = std::pair<K, V>;
     using const_iterator = typename std::vector<value_type>::const_iterator;

@@ -47,7 +47,9 @@ void Slot::digestConfigData() {
     throw TarvekException(QStringLiteral("Slot %1 has no configuration data to digest").arg(slotCfg.name));
 }
 
-SlotConfigView Slot::configScreen(bool showImage) { return NoConfigNeededView{imagePath, showImage}; }
+SlotConfigView Slot::configScreen(bool showImage) {
+    return NoConfigNeededView{imagePath, showImage};
+}
 
 nlohmann::ordered_json Slot::toJson() const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
@@ -157,10 +159,12 @@ void Slot::generateSlotModbusTableByCfg(const SlotIoCfg& cfg) {
     std::map<int, quint64> bitsPerByte;
     quint64 byteMask = 0;
     for (const auto& s : statusBits) {
-        if (s.byteOffset < 0 || s.byteOffset > 63 || s.bitOffset < 0 || s.bitOffset > 63)
-            continue; // outside any mask
-        byteMask |= quint64(1) << s.byteOffset;
-        bitsPerByte[s.byteOffset] |= quint64(1) << s.bitOffset;
+        // An offset outside 0..63 contributes nothing (and shifts no bit out of range).
+        if (s.byteOffset >= 0 && s.byteOffset <= 63)
+            byteMask |= quint64(1) << s.byteOffset;
+        quint64& bits = bitsPerByte[s.byteOffset];
+        if (s.bitOffset >= 0 && s.bitOffset <= 63)
+            bits |= quint64(1) << s.bitOffset;
     }
     StatusRegDescriptor sd;
     sd.id = slotCfg.id;

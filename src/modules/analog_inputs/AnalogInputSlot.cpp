@@ -19,7 +19,9 @@ constexpr int kRangeMarker = 0x20;
 constexpr int kFilterMarker = 0x80;
 constexpr int kChannelRangeMarker = 0x21;
 
-[[noreturn]] void rangeError(const QString& message) { throw std::out_of_range(message.toStdString()); }
+[[noreturn]] void rangeError(const QString& message) {
+    throw std::out_of_range(message.toStdString());
+}
 } // namespace
 
 AnalogInputSlot::AnalogInputSlot(const ModelSpec& spec) : Slot(spec) {
@@ -46,7 +48,9 @@ SlotConfigView AnalogInputSlot::configScreen(bool showImage) {
     return b;
 }
 
-void AnalogInputSlot::digestConfigData() { digestChannels(); }
+void AnalogInputSlot::digestConfigData() {
+    digestChannels();
+}
 
 void AnalogInputSlot::updateConfigData(const SelectedOptions& selected, const QList<bool>& enabled,
                                        const QStringList& ranges) {
@@ -80,7 +84,8 @@ int AnalogInputSlot::optionCode(const QString& option, const QString& label) con
         rangeError(QStringLiteral("Slot %1 has no option \"%2\"").arg(name(), option));
     const auto code = table->keyOf(label);
     if (!code)
-        rangeError(QStringLiteral("Slot %1: \"%2\" is not a label of option \"%3\"").arg(name(), label, option));
+        rangeError(
+            QStringLiteral("Slot %1: \"%2\" is not a label of option \"%3\"").arg(name(), label, option));
     return *code;
 }
 
@@ -90,7 +95,10 @@ QString AnalogInputSlot::optionLabel(const QString& option, int code) const {
         rangeError(QStringLiteral("Slot %1 has no option \"%2\"").arg(name(), option));
     const QString* label = table->find(code);
     if (!label)
-        rangeError(QStringLiteral("Slot %1: code %2 is not a code of option \"%3\"").arg(name()).arg(code).arg(option));
+        rangeError(QStringLiteral("Slot %1: code %2 is not a code of option \"%3\"")
+                       .arg(name())
+                       .arg(code)
+                       .arg(option));
     return *label;
 }
 
@@ -162,10 +170,11 @@ void AnalogInputSlot::digestChannels() {
     const int last = configByte(1);
     for (int i = 1; i <= last; ++i) {
         if (i >= enabledChannels.size()) {
-            rangeError(QStringLiteral("Slot %1: configuration byte 1 (%2) names a channel beyond its %3 channels")
-                           .arg(name())
-                           .arg(last)
-                           .arg(enabledChannels.size()));
+            rangeError(
+                QStringLiteral("Slot %1: configuration byte 1 (%2) names a channel beyond its %3 channels")
+                    .arg(name())
+                    .arg(last)
+                    .arg(enabledChannels.size()));
         }
         enabledChannels[i] = true;
     }
@@ -179,7 +188,8 @@ void AnalogInputSlot::digestAdditionalOptions() {
     if (configByte(6) == kFilterMarker)
         selectedOptions.insertOrAssign(digitalFilter, optionLabel(digitalFilter, configByte(7)));
     if (slotCfg.isTemperatureSlot)
-        selectedOptions.insertOrAssign(floatBehavior, optionLabel(floatBehavior, enumIndex(firstBlock().tempOptions)));
+        selectedOptions.insertOrAssign(floatBehavior,
+                                       optionLabel(floatBehavior, enumIndex(firstBlock().tempOptions)));
 }
 
 void AnalogInputSlot::digestEachChannelSelectedRange() {
