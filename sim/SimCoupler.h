@@ -1,0 +1,153 @@
+#pragma once
+// The simulated coupler: its modules, settings, stored configuration (I/O block and address
+// table), operational state, Modbus watchdog, register map and firmware reception. It answers
+// one request PDU at a time; SimServer carries the frames.
+
+#include "sim/FirmwareReceiver.h"
+#include "sim/RegisterMap.h"
+#include "sim/SimDevice.h"
+#include "sim/SimFaults.h"
+#include "sim/SimStation.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+namespace tarvek::sim {
+
+class SimCoupler : public SimDevice {
+    Q_OBJECT
+public:
+    enum Status { initializing, waitingConfig, operationOk, suspended, wdtReached, slotMismatch };
+
+    enum FunctionCode : int {
+        fcReadCoils = 0x01,
+        fcReadDiscreteInputs = 0x02,
+        fcReadHoldingRegisters = 0x03,
+        fcReadInputRegisters = 0x04,
+        fcWriteSingleCoil = 0x05,
+        fcWriteSingleRegister = 0x06,
+        fcWriteMultipleCoils = 0x0F,
+        fcWriteMultipleRegisters = 0x10,
+        fcSlotIds = 0x49,
+        fcWriteCouplerCfg = 0x50,
+        fcReadCouplerCfg = 0x51,
+        fcWriteIoSlotsCfg = 0x52,
+        fcReadIoSlotsCfg = 0x53,
+        fcWriteAddrTable = 0x54,
+        fcReadAddrTable = 0x55,
+        fcUpdateFirmware = 0x56,
+        fcSystemStatus = 0x57,
+    };
+
+    enum ExceptionCode : int {
+        illegalFunction = 1,
+        illegalAddress = 2,
+        illegalDataValue = 3,
+        serverFailure = 4
+    };
+
+    // The coupler's own holding registers.
+    static constexpr int watchdogRegister = 200;
+    static constexpr int stateRegister = 201;
+    static constexpr int minWatchdogMs = 100;
+    // Read requests of the custom functions carry this many (zero) bytes.
+    static constexpr int readRequestSize = 8;
+
+    // The coupler with these modules attached (model codes, rack order), configured to match
+    // them. Throws std::invalid_argument for an unknown code or more than eight modules.
+    explicit SimCoupler(const QStringList& moduleCodes = station::defaultModules(),
+                        QObject* parent = nullptr);
+    ~SimCoupler() override;
+
+    // Start states. Unconfigured: no address table, no I/O configuration (waitingConfig).
+    // Mismatched: the stored configuration names other modules than those attached (slotMismatch).
+    void makeUnconfigured();
+    void makeMismatched();
+
+    SimFaults faults;
+    // Where a completed firmware image is written; empty: kept in memory only.
+    QString firmwareOutPath;
+    // Request lines also go to stderr (they always go out through lineLogged).
+    bool logToStderr = true;
+
+    int status() const override;
+    void restoreFactorySettings() override;
+    void logLine(const QString& line) override;
+
+    struct Reply {
+        bool silent = false; // no answer at all
+        QByteArray pdu;      // function code byte and payload
+        QString note;        // what happened, for the request line
+    };
+
+    // Answers one request. Never throws.
+    Reply handle(quint8 functionCode, const QByteArray& data);
+
+    // The address and port the coupler states in its system block (and keeps on a factory
+    // reset). The server calls it once it listens.
+    void setReachableAt(const QString& ip, int port);
+
+    // A frame arrived: restarts the Modbus watchdog.
+    void noteActivity();
+
+    // Inspection and set-up for tests and front ends.
+    QList<SimModule> modules() const { return m_modules; }
+    QByteArray addressTable() const { return m_addressTable; }
+    QByteArray ioBlock() const { return m_ioBlock; }
+    QByteArray firmwareImage() const { return m_firmware.image(); }
+    const RegisterMap& registerMap() const { return m_map; }
+    int watchdogMs() const { return m_watchdogMs; }
+    void setWatchdogMs(int ms);
+    // Reports this state whatever the configuration says (e.g. suspended); nullopt: normal.
+    void forceStatus(std::optional<int> status) { m_forcedStatus = status; }
+    static QString statusName(int status);
+
+Q_SIGNALS:
+    void lineLogged(const QString& line);
+    // Written network settings (address, subnet, gateway, port, DHCP) changed, or a factory
+    // reset: the coupler restarts its network side; open connections drop.
+    void networkRestart();
+    void firmwareImageReceived(const QByteArray& image);
+
+private:
+    enum class TableState { none, empty, matching, mismatching };
+
+    Reply custom(quint8 fc, const QByteArray& data);
+    Reply standard(quint8 fc, const QByteArray& data);
+    Reply writeSystemBlock(const QByteArray& data);
+    Reply writeIoBlock(const QByteArray& data);
+    Reply writeAddressTable(const QByteArray& data);
+    Reply firmwarePacket(const QByteArray& data);
+    Reply readBits(quint8 fc, const QByteArray& data);
+    Reply readRegisters(quint8 fc, const QByteArray& data);
+    Reply writeCoils(quint8 fc, const QByteArray& data);
+    Reply writeRegisters(quint8 fc, const QByteArray& data);
+    std::optional<QString> writeHolding(int address, quint16 value);
+    void storeAddressTable(const QByteArray& table);
+    void watchdogExpired();
+    void takeFirmwareVersion(const QByteArray& image);
+    bool exchangesIo() const;
+    qint64 nowMs() const { return m_clock.elapsed(); }
+
+    QList<SimModule> m_modules;
+    QByteArray m_ioBlock;
+    QByteArray m_addressTable;
+    TableState m_tableState = TableState::none;
+    RegisterMap m_map;
+    FirmwareReceiver m_firmware;
+    bool m_imageDelivered = false;
+    int m_watchdogMs = 0;
+    bool m_wdtReached = false;
+    std::optional<int> m_forcedStatus;
+    QTimer m_watchdog;
+    QElapsedTimer m_clock;
+    SimSettings m_startSettings;
+};
+
+} // namespace tarvek::sim

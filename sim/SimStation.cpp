@@ -1,0 +1,154 @@
+#include "sim/SimStation.h"
+
+#include "modules/Catalogue.h"
+#include "modules/CreateSlot.h"
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvek::sim::station {
+
+namespace {
+
+std::vector<std::unique_ptr<Slot>> slotsFor(const QList<SimModule>& modules) {
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (const SimModule& m : modules) {
+        auto slot = CreateSlot::createSlotByCode(m.code);
+        if (!slot)
+            throw std::invalid_argument(("unknown module model " + m.code).toStdString());
+        slot->slotCfg.slotIndex = int(slots.size()) + 1;
+        slots.push_back(std::move(slot));
+    }
+    return slots;
+}
+
+// Start addresses as the configurator gives them: each table counted from 0 in rack order,
+// the status blocks from 1000 on.
+void numberBlocks(std::vector<std::unique_ptr<Slot>>& slots) {
+    int coils = 0, holding = 0, inputs = 0, discrete = 0;
+    for (auto& slot : slots) {
+        for (ModbusDescriptor& d : slot->slotMapDescriptor) {
+            if (d.ioType == SlotIoType::status)
+                continue;
+            switch (d.regType) {
+            case MbRegTypes::coil:
+                d.posStart = coils;
+                coils += d.regAmount;
+                break;
+            case MbRegTypes::holding:
+                d.posStart = holding;
+                holding += d.regAmount;
+                break;
+            case MbRegTypes::input:
+                d.posStart = inputs;
+                inputs += d.regAmount;
+                break;
+            case MbRegTypes::inputStatus:
+                d.posStart = discrete;
+                discrete += d.regAmount;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    int status = 1000;
+    for (auto& slot : slots) {
+        for (ModbusDescriptor& d : slot->slotMapDescriptor) {
+            if (d.ioType != SlotIoType::status)
+                continue;
+            d.posStart = status;
+            status += int(d.statusRegisters.size());
+        }
+    }
+}
+
+} // namespace
+
+QStringList defaultModules() {
+    return {QStringLiteral("TK-102"), QStringLiteral("TK-206"), QStringLiteral("TK-301"),
+            QStringLiteral("TK-403"), QStringLiteral("TK-410"), QStringLiteral("TK-503"),
+            QStringLiteral("TK-601")};
+}
+
+QList<SimModule> modulesFor(const QStringList& codes) {
+    if (codes.size() > maxModules)
+        throw std::invalid_argument(QStringLiteral("%1 modules given, a coupler carries at most %2")
+                                        .arg(codes.size())
+                                        .arg(maxModules)
+                                        .toStdString());
+    QList<SimModule> out;
+    for (const QString& raw : codes) {
+        const QString code = raw.trimmed().toUpper();
+        const ModelSpec* spec = findModelByCode(code);
+        if (!spec)
+            throw std::invalid_argument(("unknown module model " + raw).toStdString());
+        out.append(SimModule{spec->code, spec->id});
+    }
+    return out;
+}
+
+QString otherModel(const QString& code) {
+    for (const ModelSpec& spec : moduleCatalogue()) {
+        if (spec.code != code)
+            return spec.code;
+    }
+    return code;
+}
+
+QByteArray ioBlockFor(const QList<SimModule>& modules) {
+    const auto slots = slotsFor(modules);
+    QByteArray block(ioBlockSize, '\0');
+    for (size_t i = 0; i < slots.size(); ++i) {
+        QByteArray record = slots[i]->slotCfg.generateIoCfgMsg();
+        record.replace(SlotIoCfg::stopValuesOffset, SlotIoCfg::stopValuesSize,
+                       QByteArray(SlotIoCfg::stopValuesSize, char(0xFF)));
+        block.replace(qsizetype(i) * ioRecordSize, ioRecordSize, record);
+    }
+    return block;
+}
+
+QByteArray addressTableFor(const QList<SimModule>& modules) {
+    auto slots = slotsFor(modules);
+    numberBlocks(slots);
+    QByteArray table;
+    for (auto& slot : slots) {
+        const int index = slot->slotCfg.slotIndex;
+        for (ModbusDescriptor& d : slot->slotMapDescriptor) {
+            if (d.regType == MbRegTypes::inputStatus && d.posStart >= 1000)
+                continue; // the status descriptor stands for the status bits
+            d.slotIndex = index;
+            table.append(d.generateMbTableMsg());
+        }
+        if (slot->slotCfg.statusBytes > 0) {
+            slot->statusDescriptor.slotIndex = index;
+            table.append(slot->statusDescriptor.generateStatusDescriptorMsg());
+        }
+    }
+    if (table.size() > addressTableSize)
+        throw std::invalid_argument(
+            QStringLiteral("the modules need %1 address-table records, the table holds 30")
+                .arg(table.size() / 16)
+                .toStdString());
+    table.append(QByteArray(addressTableSize - table.size(), '\0'));
+    return table;
+}
+
+QByteArray unusedIoBlock() {
+    QByteArray block(ioBlockSize, '\0');
+    for (int k = 0; k < 8; ++k) {
+        block.replace(k * ioRecordSize, 4, QByteArray(4, char(0xFF)));
+        block.replace(k * ioRecordSize + SlotIoCfg::stopValuesOffset, SlotIoCfg::stopValuesSize,
+                      QByteArray(SlotIoCfg::stopValuesSize, char(0xFF)));
+    }
+    return block;
+}
+
+QByteArray noAddressTable() {
+    QByteArray table(addressTableSize, '\0');
+    table.replace(0, 4, QByteArray(4, char(0xFF)));
+    return table;
+}
+
+} // namespace tarvek::sim::station

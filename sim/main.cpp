@@ -1,0 +1,84 @@
+// tarvek-sim: one simulated TARVEK coupler.
+//
+// Shape: 1. options (SimOptions, parsed in one place); 2. the device (SimCoupler, the state
+// every server shares); 3. the servers (Modbus TCP here; further ones start beside it);
+// 4. the event loop until SIGINT/SIGTERM.
+
+#include "sim/SignalQuitter.h"
+#include "sim/SimCoupler.h"
+#include "sim/SimOptions.h"
+#include "sim/SimServer.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tarvek::sim;
+
+namespace {
+void printErr(const QString& text) {
+    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvek-sim"));
+
+    // 1. Options.
+    SimOptions options;
+    try {
+        options = SimOptions::parse(QCoreApplication::arguments());
+    } catch (const std::exception& e) {
+        printErr(QStringLiteral("tarvek-sim: ") + QString::fromUtf8(e.what()));
+        return 2;
+    }
+    if (options.helpRequested) {
+        std::fputs(SimOptions::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    // 2. The device.
+    std::unique_ptr<SimCoupler> device;
+    try {
+        device = std::make_unique<SimCoupler>(options.modules);
+        options.applyTo(*device);
+    } catch (const std::exception& e) {
+        printErr(QStringLiteral("tarvek-sim: ") + QString::fromUtf8(e.what()));
+        return 2;
+    }
+
+    // 3. Servers.
+    SimServer modbus(*device);
+    if (!modbus.listen(options.listenAddress, options.listenPort)) {
+        printErr(QStringLiteral("tarvek-sim: cannot listen on %1:%2: %3")
+                     .arg(options.listenAddress.toString())
+                     .arg(options.listenPort)
+                     .arg(modbus.errorString()));
+        return 1;
+    }
+    if (options.advertiseAddress)
+        device->setReachableAt(*options.advertiseAddress, *options.advertisePort);
+    device->logLine(
+        QStringLiteral("coupler '%1' v%2.%3.%4%5, modules %6, status %7 (%8)")
+            .arg(device->settings.alias)
+            .arg(device->settings.versionMajor)
+            .arg(device->settings.versionMinor)
+            .arg(device->settings.versionPatch)
+            .arg(device->settings.preRelease.isEmpty() ? QString()
+                                                       : QLatin1Char('-') + device->settings.preRelease)
+            .arg(options.modules.isEmpty() ? QStringLiteral("none") : options.modules.join(QLatin1Char(',')))
+            .arg(device->status())
+            .arg(SimCoupler::statusName(device->status())));
+
+    // 4. Run until SIGINT/SIGTERM.
+    SignalQuitter quitter;
+    QObject::connect(&quitter, &SignalQuitter::signalled, device.get(), [&device](int number) {
+        device->logLine(QStringLiteral("signal %1: shutting down").arg(number));
+    });
+    const int rc = app.exec();
+    modbus.closeConnections();
+    return rc;
+}
