@@ -1,0 +1,97 @@
+#include "ui/shell/DialogHooks.h"
+
+#include "common/OneShot.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+
+namespace tarvek {
+
+namespace {
+std::deque<DialogHooks::Answer>& queue() {
+    static std::deque<DialogHooks::Answer> q;
+    return q;
+}
+
+// Rejects the dialog on a mouse press outside its frame (the press itself is swallowed).
+class OutsideClickCloser : public QObject {
+public:
+    explicit OutsideClickCloser(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !m_dialog || !m_dialog->isVisible())
+            return false;
+        if (QApplication::activeModalWidget() != m_dialog)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow())
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (m_dialog->frameGeometry().contains(me->globalPosition().toPoint()))
+            return false;
+        if (w == m_dialog || m_dialog->isAncestorOf(w))
+            return false;
+        // Popups of the dialog (menus, combo lists) are their own windows; leave them alone.
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            return false;
+        m_dialog->reject();
+        return true;
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+} // namespace
+
+void DialogHooks::setNextAnswer(Answer answer) {
+    queue().push_back(std::move(answer));
+}
+
+void DialogHooks::setNextAnswer(int result) {
+    queue().push_back([result](QDialog* d) { d->done(result); });
+}
+
+bool DialogHooks::hasPending() {
+    return !queue().empty();
+}
+void DialogHooks::clear() {
+    queue().clear();
+}
+
+bool DialogHooks::answer(QDialog* dialog) {
+    if (queue().empty())
+        return false;
+    Answer a = std::move(queue().front());
+    queue().pop_front();
+    QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard, a] {
+        if (guard)
+            a(guard);
+    });
+    return true;
+}
+
+void closeOnOutsideClick(QDialog* dialog) {
+    if (!dialog->findChild<OutsideClickCloser*>(QString(), Qt::FindDirectChildrenOnly))
+        new OutsideClickCloser(dialog);
+}
+
+QCoro::Task<int> showModal(QDialog* dialog) {
+    OneShot<int> done;
+    QObject::connect(dialog, &QDialog::finished, dialog, [done](int r) mutable { done.complete(r); });
+    QObject::connect(dialog, &QObject::destroyed, [done]() mutable { done.complete(QDialog::Rejected); });
+    closeOnOutsideClick(dialog);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    DialogHooks::answer(dialog);
+    co_return co_await done;
+}
+
+} // namespace tarvek

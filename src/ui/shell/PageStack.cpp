@@ -1,0 +1,83 @@
+#include "ui/shell/PageStack.h"
+
+#include <QApplication>
+
+namespace tarvek {
+
+PageStack::PageStack(std::function<QWidget*()> homeFactory, QWidget* parent)
+    : QStackedWidget(parent), m_homeFactory(std::move(homeFactory)) {
+    setObjectName(QStringLiteral("pageStack"));
+    if (m_homeFactory)
+        addWidget(m_homeFactory());
+}
+
+PageStack* PageStack::of(QWidget* context) {
+    for (QWidget* w = context; w; w = w->parentWidget())
+        if (auto* s = qobject_cast<PageStack*>(w))
+            return s;
+    if (context)
+        if (auto* s = context->window()->findChild<PageStack*>())
+            return s;
+    // A dialog is its own window: fall back to the application's main window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* s = top->findChild<PageStack*>())
+            return s;
+    return nullptr;
+}
+
+void PageStack::push(QWidget* page) {
+    addWidget(page);
+    setCurrentWidget(page);
+}
+
+void PageStack::pop() {
+    if (count() <= 1)
+        return;
+    QWidget* page = widget(count() - 1);
+    removeWidget(page);
+    page->deleteLater();
+    setCurrentIndex(count() - 1);
+    if (count() == 1)
+        Q_EMIT homeShown();
+}
+
+void PageStack::popPage(QWidget* page) {
+    int index = -1;
+    for (QWidget* w = page; w && index < 0; w = w->parentWidget())
+        index = indexOf(w);
+    if (index <= 0)
+        return;
+    while (count() > index)
+        pop();
+}
+
+void PageStack::resetToHome() {
+    while (count() > 0) {
+        QWidget* page = widget(count() - 1);
+        removeWidget(page);
+        page->deleteLater();
+    }
+    if (m_homeFactory)
+        addWidget(m_homeFactory());
+    setCurrentIndex(0);
+    Q_EMIT homeShown();
+}
+
+QWidget* PageStack::home() const {
+    return count() ? widget(0) : nullptr;
+}
+QWidget* PageStack::top() const {
+    return count() ? widget(count() - 1) : nullptr;
+}
+
+void pushPage(QWidget* context, QWidget* page) {
+    if (auto* s = PageStack::of(context))
+        s->push(page);
+}
+
+void popPage(QWidget* context) {
+    if (auto* s = PageStack::of(context))
+        s->popPage(context);
+}
+
+} // namespace tarvek

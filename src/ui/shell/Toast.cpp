@@ -1,0 +1,115 @@
+#include "ui/shell/Toast.h"
+
+#include "ui/shell/Theme.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+namespace tarvek {
+
+int ToastQueue::msPerSecond = 1000;
+
+QStringList& ToastQueue::history() {
+    static QStringList h;
+    return h;
+}
+
+ToastQueue::ToastQueue(QWidget* window) : QObject(window), m_window(window) {
+    setObjectName(QStringLiteral("toastQueue"));
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_label)
+            m_label->hide();
+        showNext();
+    });
+    window->installEventFilter(this);
+}
+
+ToastQueue* ToastQueue::of(QWidget* context) {
+    if (!context)
+        return nullptr;
+    QWidget* window = context->window();
+    if (auto* q = window->findChild<ToastQueue*>(QStringLiteral("toastQueue"), Qt::FindDirectChildrenOnly))
+        return q;
+    return new ToastQueue(window);
+}
+
+void ToastQueue::enqueue(const QString& message, const QColor& color, int seconds) {
+    m_pending.push_back({message, color, seconds});
+    if (!m_timer->isActive())
+        showNext();
+}
+
+QString ToastQueue::currentText() const {
+    return (m_label && m_label->isVisible() && m_timer->isActive()) ? m_label->text() : QString();
+}
+
+void ToastQueue::showNext() {
+    if (m_pending.empty() || !m_window)
+        return;
+    Item item = m_pending.front();
+    m_pending.pop_front();
+    if (!m_label) {
+        m_label = new QLabel(m_window);
+        m_label->setObjectName(QStringLiteral("toast"));
+        m_label->setWordWrap(true);
+        m_label->setMargin(12);
+        auto* shadow = new QGraphicsDropShadowEffect(m_label);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 3);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        m_label->setGraphicsEffect(shadow);
+    }
+    m_label->setText(item.message);
+    m_label->setStyleSheet(QStringLiteral("QLabel#toast { background: %1; color: white; border-radius: 6px;"
+                                          " font-size: 14px; font-weight: 500; }")
+                               .arg(theme::css(item.color)));
+    place();
+    m_label->show();
+    m_label->raise();
+    m_timer->start(std::max(1, item.seconds) * msPerSecond);
+}
+
+void ToastQueue::place() {
+    if (!m_label || !m_window)
+        return;
+    // 1150 from the left and 10 from the right on the 1400-wide window; never narrower than 240.
+    const int w = m_window->width();
+    const int left = std::min(1150, std::max(10, w - 250));
+    const int width = std::max(120, w - left - 10);
+    m_label->setFixedWidth(width);
+    m_label->adjustSize();
+    m_label->move(left, m_window->height() - m_label->height() - 10);
+}
+
+bool ToastQueue::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Resize)
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void showToast(QWidget* context, const QString& message, const QColor& color, int seconds) {
+    ToastQueue::history().append(message);
+    if (auto* q = ToastQueue::of(context))
+        q->enqueue(message, color, seconds);
+}
+
+void showToast(QWidget* context, const Notice& notice) {
+    showToast(context, notice.text, theme::noticeColor(notice.color), notice.seconds);
+}
+
+NoticeSink toastSink(QWidget* context) {
+    QPointer<QWidget> guard(context);
+    return [guard](const Notice& n) {
+        if (guard)
+            showToast(guard, n);
+        else
+            ToastQueue::history().append(n.text);
+    };
+}
+
+} // namespace tarvek
