@@ -100,12 +100,8 @@ void SimConnection::processFrames() {
             close(QStringLiteral("malformed frame: length field %1").arg(length));
             return;
         }
-        if (m_buffer.size() < mbapSize - 1 + length) {
-            if (!m_partialTimer.isActive())
-                m_partialTimer.start();
-            return;
-        }
-        m_partialTimer.stop();
+        if (m_buffer.size() < mbapSize - 1 + length)
+            break;
         const QByteArray frame = m_buffer.left(mbapSize - 1 + length);
         m_buffer.remove(0, frame.size());
         ++m_frames;
@@ -128,7 +124,7 @@ void SimConnection::processFrames() {
             m_closeWhenSent = true;
             m_buffer.clear();
             pump();
-            return;
+            break;
         }
         if (frame[2] != 0 || frame[3] != 0) {
             m_device.logLine(request + QStringLiteral("ignored: protocol identifier is not 0"));
@@ -152,6 +148,11 @@ void SimConnection::processFrames() {
         }
         m_device.logLine(request + note);
     }
+    // A frame that has begun must be finished in time.
+    if (m_closing || m_buffer.isEmpty())
+        m_partialTimer.stop();
+    else if (!m_partialTimer.isActive())
+        m_partialTimer.start();
 }
 
 void SimConnection::queueReply(const QByteArray& frame) {

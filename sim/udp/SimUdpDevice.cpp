@@ -181,7 +181,8 @@ void SimUdpDevice::onCommand(int command, const QNetworkDatagram& d) {
 void SimUdpDevice::acknowledge(const QNetworkDatagram& to, int code, int command) {
     if (!m_listener || !m_listener->unicastSocket())
         return;
-    const QByteArray ack{char(code & 0xFF), char(command & 0xFF)};
+    QByteArray ack;
+    ack.append(char(code & 0xFF)).append(char(command & 0xFF));
     QString error;
     if (!sendDatagram(*m_listener->unicastSocket(), ack, to.senderAddress(), quint16(to.senderPort()), &error))
         log(QStringLiteral("udp: cannot acknowledge to %1: %2").arg(peer(to), error));
