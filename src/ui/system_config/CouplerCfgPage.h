@@ -47,9 +47,9 @@ public:
     // The save sequence ("Save"); the task ends when the page has finished reacting.
     QCoro::Task<void> save();
 
-    // Test hook for the "Unsaved Changes" question: when set, it answers instead of the dialog
-    // (true = "Discard Changes").
-    static std::function<bool()> unsavedChangesAnswerForTests;
+    // The snack bar's text ("" when none shows) and colour name ("green", "orange", "red").
+    QString currentSnackText() const;
+    QString currentSnackColor() const;
 
 Q_SIGNALS:
     // The page wants to be closed ("Cancel", or back after _handlePop said yes).
@@ -93,6 +93,7 @@ private:
     QRadioButton* radios[3] = {};
     QList<QLabel*> addressInfoIcons;
     QPointer<QFrame> snack;
+    QString snackColor;
 };
 
 } // namespace tarvek

@@ -1,0 +1,538 @@
+#include "ui/system_config/CouplerCfgPage.h"
+
+#include "common/Errors.h"
+#include "common/Log.h"
+#include "ui/shell/DialogHooks.h"
+#include "ui/shell/PageBar.h"
+#include "ui/shell/PageStack.h"
+#include "ui/shell/Theme.h"
+#include "ui/system_config/CouplerCfgValidators.h"
+#include "ui/system_config/FormParts.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+namespace tarvek {
+
+using namespace couplercfg;
+
+namespace {
+
+const char* const fieldStyle =
+    "QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 8px 10px; font-size: 15px; "
+    "background: white; }"
+    "QLineEdit:focus { border: 2px solid #1f5fbf; padding: 7px 9px; }"
+    "QLineEdit:disabled { color: #9e9e9e; background: #f4f4f4; border-color: #d6d6d6; }";
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: #455a64; font-size: 13px; font-weight: 600;"));
+    return l;
+}
+
+struct FieldParts {
+    QLineEdit* edit;
+    QLabel* icon;
+    QLabel* error;
+};
+
+// Caption, outlined field with its information icon on the right, and the message line below.
+FieldParts addField(QVBoxLayout* form, QWidget* parent, const QString& label, const QString& objectName,
+                    const QString& tooltip, const QString& suffix = QString()) {
+    form->addWidget(caption(label, parent));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setAccessibleName(label);
+    edit->setStyleSheet(QString::fromLatin1(fieldStyle));
+    row->addWidget(edit, 1);
+    if (!suffix.isEmpty()) {
+        auto* s = new QLabel(suffix, parent);
+        s->setStyleSheet(QStringLiteral("color: #455a64; font-size: 14px;"));
+        row->addWidget(s);
+    }
+    auto* icon = formparts::makeInfoIcon(tooltip, parent);
+    row->addWidget(icon);
+    form->addLayout(row);
+    auto* error = formparts::makeErrorLine(parent);
+    error->setObjectName(objectName + QStringLiteral("Error"));
+    form->addWidget(error);
+    form->addSpacing(6);
+    return {edit, icon, error};
+}
+
+const QString addressTooltip = QStringLiteral("Format: xxx.xxx.xxx.xxx (0-255 per segment)");
+
+} // namespace
+
+CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_, QWidget* parent)
+    : QWidget(parent), coupler(coupler_), onSaved(std::move(onSaved_)),
+      _selectedLinkDownBehavior(coupler_.linkDownBehavior), _dhcpEnabled(coupler_.dhcp == 1) {
+    setObjectName(QStringLiteral("CouplerCfgPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("QWidget#CouplerCfgPage { background: %1; }").arg(theme::css(theme::surface())) +
+        formparts::tooltipStyle());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QWidget* bar = makePageBar(this, QStringLiteral("System Configuration"));
+    if (auto* back = bar->findChild<QToolButton*>(QStringLiteral("backButton"))) {
+        // Leaving by the back arrow goes through the unsaved-changes guard.
+        QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
+        connect(back, &QToolButton::clicked, this, [this] {
+            if (_handlePop()) {
+                Q_EMIT closeRequested();
+                popPage(this);
+            }
+        });
+    }
+    outer->addWidget(bar);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(300, 40, 300, 40);
+    outer->addLayout(body, 1);
+
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("formBox"));
+    box->setStyleSheet(QStringLiteral(
+        "QFrame#formBox { background: white; border: 2px solid black; border-radius: 10px; }"));
+    body->addWidget(box);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(2, 2, 2, 2);
+
+    auto* scroll = new QScrollArea(box);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    boxLayout->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("formContent"));
+    scroll->setWidget(content);
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(32, 24, 32, 24);
+    form->setSpacing(4);
+
+    FieldParts alias = addField(form, content, QStringLiteral("Device Alias"), QStringLiteral("aliasField"),
+                                QStringLiteral("Cannot contain spaces. Maximum length: 21 characters"));
+    _aliasController = alias.edit;
+    aliasError = alias.error;
+
+    // DHCP
+    auto* dhcpRow = new QHBoxLayout;
+    dhcpBox = new QCheckBox(QStringLiteral("Enable DHCP"), content);
+    dhcpBox->setObjectName(QStringLiteral("dhcpCheckBox"));
+    dhcpBox->setStyleSheet(QStringLiteral("QCheckBox { font-size: 15px; }"));
+    dhcpBox->setChecked(_dhcpEnabled);
+    dhcpRow->addWidget(dhcpBox);
+    dhcpRow->addWidget(formparts::makeInfoIcon(
+        QStringLiteral("When enabled, IP configuration will be automatically obtained from a DHCP server"),
+        content));
+    dhcpRow->addStretch(1);
+    form->addLayout(dhcpRow);
+    form->addSpacing(10);
+
+    FieldParts ipF =
+        addField(form, content, QStringLiteral("IP Address"), QStringLiteral("ipField"), addressTooltip);
+    FieldParts subF =
+        addField(form, content, QStringLiteral("Subnet Mask"), QStringLiteral("subnetField"), addressTooltip);
+    FieldParts gwF =
+        addField(form, content, QStringLiteral("Gateway"), QStringLiteral("gatewayField"), addressTooltip);
+    _ipController = ipF.edit;
+    _subnetController = subF.edit;
+    _gatewayController = gwF.edit;
+    ipError = ipF.error;
+    subnetError = subF.error;
+    gatewayError = gwF.error;
+    addressInfoIcons = {ipF.icon, subF.icon, gwF.icon};
+
+    FieldParts ka = addField(
+        form, content, QStringLiteral("TCP Keepalive Interval"), QStringLiteral("keepaliveField"),
+        QStringLiteral(
+            "Time after which an inactive TCP connection will be sent a keepalive packet(s) every second.\n\n"
+            "\u2022 0: Keepalive disabled (connections remain open indefinitely)\n"
+            "\u2022 1-36000: Keepalive timeout in seconds\n\n"
+            "Device disconnects if keepalive fails 3 times (3 seconds). Can be reconnected immediately."),
+        QStringLiteral("seconds"));
+    _keepaliveController = ka.edit;
+    _keepaliveController->setInputMethodHints(Qt::ImhDigitsOnly);
+    keepaliveError = ka.error;
+    auto* hint = new QLabel(QStringLiteral("Set to 0 to disable keepalive"), content);
+    hint->setStyleSheet(QStringLiteral("color: #707884; font-style: italic; font-size: 13px;"));
+    // The hint sits right under the field, before its message line.
+    form->insertWidget(form->indexOf(keepaliveError), hint);
+    form->addSpacing(12);
+
+    // Watchdog behaviour
+    auto* wdRow = new QHBoxLayout;
+    auto* wdTitle = new QLabel(QStringLiteral("Watchdog (Modbus Inactivity) Timeout Behavior"), content);
+    wdTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20px; color: #1d2630;"));
+    wdRow->addWidget(wdTitle);
+    wdRow->addWidget(formparts::makeInfoIcon(
+        QStringLiteral("Determines output behavior on watchdog timeout:\n"
+                       "\u2022 Set/reset: Write 100-65535ms to Modbus holding register 200\n"
+                       "\u2022 Disable: Set to 0 (default)\n"
+                       "\u2022 Triggers: When countdown reaches 0 with no modbus communication"),
+        content));
+    wdRow->addStretch(1);
+    form->addLayout(wdRow);
+    form->addSpacing(6);
+
+    struct Choice {
+        LinkDownBehavior value;
+        const char* name;
+        const char* title;
+        const char* subtitle;
+    };
+    const Choice choices[3] = {
+        {LinkDownBehavior::disableOutputs, "disableOutputsRadio", "Disable outputs",
+         "All outputs will be turned off"},
+        {LinkDownBehavior::holdLastState, "holdLastStateRadio", "Hold last state",
+         "Outputs maintain their last known values"},
+        {LinkDownBehavior::stopMode, "stopModeRadio", "Set Analog Timeout Values",
+         "Digital outputs held, \nAnalog outputs set to timeout values as configured"},
+    };
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(QString::fromUtf8(choices[i].title), content);
+        r->setObjectName(QString::fromLatin1(choices[i].name));
+        r->setStyleSheet(
+            QStringLiteral("QRadioButton { font-weight: bold; font-size: 16px; color: #1d2630; }"));
+        r->setChecked(choices[i].value == _selectedLinkDownBehavior);
+        group->addButton(r, i);
+        radios[i] = r;
+        form->addWidget(r);
+        auto* sub = new QLabel(QString::fromUtf8(choices[i].subtitle), content);
+        sub->setStyleSheet(QStringLiteral("color: #5f6b77; font-size: 14px; margin-left: 26px;"));
+        form->addWidget(sub);
+        form->addSpacing(6);
+        const LinkDownBehavior value = choices[i].value;
+        connect(r, &QRadioButton::toggled, this, [this, value](bool on) {
+            if (!on)
+                return;
+            _selectedLinkDownBehavior = value;
+            _onFieldChanged();
+        });
+    }
+
+    form->addSpacing(8);
+    const int nul = coupler.preRelease.indexOf(QChar(0));
+    auto* version = new QLabel(QStringLiteral("Version: %1.%2.%3_%4")
+                                   .arg(coupler.versionMajor)
+                                   .arg(coupler.versionMinor)
+                                   .arg(coupler.versionPatch)
+                                   .arg(nul < 0 ? coupler.preRelease : coupler.preRelease.left(nul)),
+                               content);
+    version->setObjectName(QStringLiteral("versionLabel"));
+    version->setStyleSheet(QStringLiteral("color: #455a64; font-size: 14px;"));
+    form->addWidget(version);
+    form->addSpacing(12);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* saveButton = new QPushButton(QStringLiteral("Save"), content);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    const QString btn = QStringLiteral(
+        "QPushButton { min-width: 96px; padding: 8px 18px; font-size: 15px; border-radius: 4px; }");
+    cancel->setStyleSheet(
+        btn + QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: white; }")
+                  .arg(theme::css(theme::primary())));
+    saveButton->setStyleSheet(btn +
+                              QStringLiteral("QPushButton { border: none; color: white; background: %1; }"
+                                             "QPushButton:hover { background: %2; }")
+                                  .arg(theme::css(theme::primary()), theme::css(theme::primaryDark())));
+    buttons->addWidget(cancel);
+    buttons->addWidget(saveButton);
+    form->addLayout(buttons);
+    form->addStretch(1);
+
+    // Fill the fields before the listeners are attached: filling is not a change.
+    _aliasController->setText(coupler.alias);
+    _ipController->setText(coupler.ip);
+    _subnetController->setText(coupler.subnet);
+    _gatewayController->setText(coupler.gateway);
+    _keepaliveController->setText(QString::number(coupler.connectionTimeoutMs / 1000));
+    updateAddressEnabling();
+    _setupChangeListeners();
+
+    connect(dhcpBox, &QCheckBox::toggled, this, &CouplerCfgPage::onDhcpToggled);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        Q_EMIT closeRequested();
+        popPage(this);
+    });
+    connect(saveButton, &QPushButton::clicked, this, [this] { runSave(QPointer<CouplerCfgPage>(this)); });
+}
+
+CouplerCfgPage::~CouplerCfgPage() {
+    // Detach the listeners first: the fields' destruction must not count as a change.
+    for (QLineEdit* e :
+         {_aliasController, _ipController, _subnetController, _gatewayController, _keepaliveController})
+        if (e)
+            e->disconnect(this);
+}
+
+void CouplerCfgPage::_setupChangeListeners() {
+    for (QLineEdit* e :
+         {_aliasController, _ipController, _subnetController, _gatewayController, _keepaliveController})
+        connect(e, &QLineEdit::textChanged, this, [this] { _onFieldChanged(); });
+}
+
+void CouplerCfgPage::_onFieldChanged() {
+    if (!_hasUnsavedChanges)
+        _hasUnsavedChanges = true;
+}
+
+void CouplerCfgPage::_markAsSaved() {
+    _hasUnsavedChanges = false;
+}
+
+void CouplerCfgPage::onDhcpToggled(bool on) {
+    _dhcpEnabled = on;
+    if (!on && isLinkLocal(_ipController->text())) {
+        _ipController->setText(staticIpDefault);
+        _subnetController->setText(staticSubnetDefault);
+        _gatewayController->setText(staticGatewayDefault);
+    }
+    updateAddressEnabling();
+    _onFieldChanged();
+}
+
+void CouplerCfgPage::updateAddressEnabling() {
+    for (QLineEdit* e : {_ipController, _subnetController, _gatewayController})
+        e->setEnabled(!_dhcpEnabled);
+    for (QLabel* icon : addressInfoIcons)
+        formparts::setInfoIconColor(icon, _dhcpEnabled ? theme::grey() : theme::primary());
+    if (_dhcpEnabled) {
+        // Skipped checks: clear what an earlier save reported.
+        formparts::setErrorText(ipError, {});
+        formparts::setErrorText(subnetError, {});
+        formparts::setErrorText(gatewayError, {});
+    }
+}
+
+bool CouplerCfgPage::validateForm() {
+    const QString messages[5] = {
+        validateAlias(_aliasController->text()),
+        validateIp(_ipController->text(), _dhcpEnabled),
+        validateSubnet(_subnetController->text(), _dhcpEnabled),
+        validateGateway(_gatewayController->text(), _dhcpEnabled),
+        validateKeepalive(_keepaliveController->text()),
+    };
+    QLabel* lines[5] = {aliasError, ipError, subnetError, gatewayError, keepaliveError};
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
+        formparts::setErrorText(lines[i], messages[i]);
+        ok = ok && messages[i].isEmpty();
+    }
+    return ok;
+}
+
+bool CouplerCfgPage::_showUnsavedChangesDialog() {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("unsavedChangesDialog"));
+    dialog.setWindowTitle(QStringLiteral("Unsaved Changes"));
+    dialog.setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto* v = new QVBoxLayout(&dialog);
+    v->setContentsMargins(24, 20, 24, 16);
+    auto* title = new QLabel(QStringLiteral("Unsaved Changes"), &dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    v->addWidget(title);
+    auto* text = new QLabel(
+        QStringLiteral("You have unsaved changes. Are you sure you want to leave without saving?"), &dialog);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("font-size: 14px;"));
+    v->addWidget(text);
+    v->addSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* stay = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    stay->setObjectName(QStringLiteral("stayButton"));
+    auto* discard = new QPushButton(QStringLiteral("Discard Changes"), &dialog);
+    discard->setObjectName(QStringLiteral("discardButton"));
+    discard->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(theme::css(theme::red())));
+    row->addWidget(stay);
+    row->addWidget(discard);
+    v->addLayout(row);
+    connect(stay, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(discard, &QPushButton::clicked, &dialog, &QDialog::accept);
+    closeOnOutsideClick(&dialog);
+    DialogHooks::answer(&dialog);
+    // Dismissing without a choice counts as stay.
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CouplerCfgPage::_handlePop() {
+    if (!_hasUnsavedChanges)
+        return true;
+    return _showUnsavedChangesDialog();
+}
+
+void CouplerCfgPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (_handlePop()) {
+            Q_EMIT closeRequested();
+            popPage(this);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString CouplerCfgPage::currentSnackText() const {
+    if (!snack)
+        return {};
+    auto* l = snack->findChild<QLabel*>(QStringLiteral("snackText"));
+    return l ? l->text() : QString();
+}
+
+QString CouplerCfgPage::currentSnackColor() const {
+    return snack ? snackColor : QString();
+}
+
+void CouplerCfgPage::removeSnack() {
+    if (snack)
+        snack->deleteLater();
+    snack = nullptr;
+}
+
+void CouplerCfgPage::showSnack(const QString& text, const QColor& color, int ms, bool withProgress) {
+    removeSnack();
+    snackColor = color == theme::red()      ? QStringLiteral("red")
+                 : color == theme::orange() ? QStringLiteral("orange")
+                                            : QStringLiteral("green");
+    auto* s = new QFrame(this);
+    s->setObjectName(QStringLiteral("snackBar"));
+    s->setStyleSheet(
+        QStringLiteral("QFrame#snackBar { background: %1; border-radius: 6px; }").arg(theme::css(color)));
+    auto* v = new QVBoxLayout(s);
+    v->setContentsMargins(18, 12, 18, 12);
+    auto* label = new QLabel(text, s);
+    label->setObjectName(QStringLiteral("snackText"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: 15px;"));
+    v->addWidget(label);
+    if (withProgress) {
+        auto* bar = new QProgressBar(s);
+        bar->setObjectName(QStringLiteral("snackProgress"));
+        bar->setRange(0, 1000);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,70); border: none; }"
+                                          "QProgressBar::chunk { background: white; }"));
+        v->addWidget(bar);
+        auto* anim = new QPropertyAnimation(bar, "value", bar);
+        anim->setStartValue(0);
+        anim->setEndValue(1000);
+        anim->setDuration(ms);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    const int w = std::min(640, width() - 40);
+    s->setFixedWidth(std::max(320, w));
+    s->adjustSize();
+    s->move((width() - s->width()) / 2, height() - s->height() - 24);
+    s->show();
+    s->raise();
+    snack = s;
+    Q_EMIT noticeShown(text, snackColor);
+    if (!withProgress) {
+        QPointer<QFrame> guard(s);
+        QTimer::singleShot(ms, s, [this, guard] {
+            if (guard && guard == snack)
+                removeSnack();
+        });
+    }
+}
+
+QCoro::Task<void> CouplerCfgPage::save() {
+    return runSave(QPointer<CouplerCfgPage>(this));
+}
+
+QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
+    if (!self || !self->validateForm())
+        co_return;
+    Tarvek& c = self->coupler;
+    const QString ipText = self->_ipController->text();
+    const QString subnetText = self->_subnetController->text();
+    const QString gatewayText = self->_gatewayController->text();
+    const bool dhcpOn = self->_dhcpEnabled;
+    const bool networkChanged =
+        ipText != c.ip || subnetText != c.subnet || gatewayText != c.gateway || dhcpOn != (c.dhcp == 1);
+    const int waitMs = self->networkRestartWaitMs;
+    const std::function<void()> onSaved = self->onSaved;
+
+    try {
+        c.alias = self->_aliasController->text();
+        bool ok = false;
+        const int seconds = self->_keepaliveController->text().toInt(&ok, 10);
+        if (!ok)
+            throw TarvekException(QStringLiteral("Invalid keepalive value"));
+        c.connectionTimeoutSec(seconds);
+        c.linkDownBehavior = self->_selectedLinkDownBehavior;
+        c.dhcp = dhcpOn ? 1 : 0;
+        if (networkChanged && !dhcpOn) {
+            c.ip = ipText;
+            c.subnet = subnetText;
+            c.gateway = gatewayText;
+        }
+        co_await c.setSystemConfig();
+        // setSystemConfig only logs when no connection could be made; that is not a save.
+        if (!c.isConnected)
+            throw TarvekException(QStringLiteral("Failed to connect to device at ") + c.ip);
+        if (!self)
+            co_return;
+        self->_markAsSaved();
+        if (!networkChanged) {
+            self->showSnack(QStringLiteral("Configuration saved successfully"), theme::green(), 2000, false);
+            co_return;
+        }
+        self->showSnack(
+            QStringLiteral("Network configuration changed. The device will restart its network subsystem."),
+            theme::orange(), waitMs, true);
+        c.disconnect();
+        c.slots.clear();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+        if (!self)
+            co_return;
+        self->removeSnack();
+        if (onSaved)
+            onSaved();
+        Q_EMIT self->returnHomeRequested();
+        if (auto* stack = PageStack::of(self); stack && stack->depth() > 1)
+            stack->popPage(stack->widget(1));
+    } catch (const std::exception& e) {
+        diagLog(QStringLiteral("Error saving configuration: ") + errorText(e));
+        if (self) {
+            self->removeSnack();
+            self->showSnack(QStringLiteral("Error: ") + errorText(e).remove(QStringLiteral("Exception: ")),
+                            theme::red(), 4000, false);
+        }
+    }
+}
+
+} // namespace tarvek
