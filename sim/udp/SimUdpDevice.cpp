@@ -54,13 +54,17 @@ bool SimUdpDevice::start(QString* error) {
         return fail(QStringLiteral("the MAC '%1' is not aa:bb:cc:dd:ee:ff").arg(m_device.settings.mac));
     const std::optional<NetworkInterfaceInfo> iface = interfaceOf(m_options.address);
     if (!iface)
-        return fail(QStringLiteral("no network interface has the address %1").arg(m_options.address.toString()));
+        return fail(
+            QStringLiteral("no network interface has the address %1").arg(m_options.address.toString()));
     auto listener = std::make_unique<MulticastListener>();
     QString why;
     if (!listener->bind(*iface, m_options.address, udp::devicePort, &why) ||
         !listener->joinGroup(udp::groupAddress(), &why) ||
         !prepareMulticastSend(*listener->unicastSocket(), *iface, m_options.address, &why))
-        return fail(QStringLiteral("UDP on %1:%2: %3").arg(m_options.address.toString()).arg(udp::devicePort).arg(why));
+        return fail(QStringLiteral("UDP on %1:%2: %3")
+                        .arg(m_options.address.toString())
+                        .arg(udp::devicePort)
+                        .arg(why));
     listener->start([this](const QNetworkDatagram& d) { onDatagram(d); });
     m_listener = std::move(listener);
     log(QStringLiteral("udp: listening on %1:%2 (interface %3), group %4")
@@ -87,9 +91,13 @@ void SimUdpDevice::powerCycleNow() {
     sendRestartNotices();
 }
 
-QByteArray SimUdpDevice::mac() const { return udpreply::macBytes(m_device.settings.mac); }
+QByteArray SimUdpDevice::mac() const {
+    return udpreply::macBytes(m_device.settings.mac);
+}
 
-void SimUdpDevice::log(const QString& line) { m_device.logLine(line); }
+void SimUdpDevice::log(const QString& line) {
+    m_device.logLine(line);
+}
 
 void SimUdpDevice::onDatagram(const QNetworkDatagram& d) {
     const QByteArray data = d.data();
@@ -117,8 +125,9 @@ void SimUdpDevice::answerDiscovery(const QNetworkDatagram& d) {
         log(QStringLiteral("udp: discovery request from %1 left unanswered (fault switch)").arg(peer(d)));
         return;
     }
-    sendToGroup(udpreply::encode(m_device.settings, m_device.status()),
-                QStringLiteral("discovery reply to request from %1 (as %2)").arg(peer(d), m_device.settings.ip));
+    sendToGroup(
+        udpreply::encode(m_device.settings, m_device.status()),
+        QStringLiteral("discovery reply to request from %1 (as %2)").arg(peer(d), m_device.settings.ip));
 }
 
 void SimUdpDevice::onCommand(int command, const QNetworkDatagram& d) {
@@ -131,7 +140,8 @@ void SimUdpDevice::onCommand(int command, const QNetworkDatagram& d) {
     case udp::factoryResetInitial: {
         ++m_initialCommands;
         if (m_options.ignoreInitial) {
-            log(QStringLiteral("udp: factory reset (initial) from %1 left unanswered (fault switch)").arg(peer(d)));
+            log(QStringLiteral("udp: factory reset (initial) from %1 left unanswered (fault switch)")
+                    .arg(peer(d)));
             return;
         }
         const int ack = m_options.initialAckCode.value_or(1);
@@ -143,7 +153,8 @@ void SimUdpDevice::onCommand(int command, const QNetworkDatagram& d) {
         m_phase = ResetPhase::waitingForRestart;
         m_finalWindow.stop();
         m_restartTimer.start(m_options.restartAfterMs);
-        log(QStringLiteral("udp: factory reset (initial) from %1 accepted; simulated power cycle, restart notice in %2 ms")
+        log(QStringLiteral("udp: factory reset (initial) from %1 accepted; simulated power cycle, restart "
+                           "notice in %2 ms")
                 .arg(peer(d))
                 .arg(m_options.restartAfterMs));
         return;
@@ -151,14 +162,16 @@ void SimUdpDevice::onCommand(int command, const QNetworkDatagram& d) {
     case udp::factoryResetFinal: {
         ++m_finalCommands;
         if (m_phase != ResetPhase::waitingForFinal) {
-            log(QStringLiteral("udp: factory reset (final) from %1 while not waiting for it: answered 0").arg(peer(d)));
+            log(QStringLiteral("udp: factory reset (final) from %1 while not waiting for it: answered 0")
+                    .arg(peer(d)));
             acknowledge(d, 0, command);
             return;
         }
         m_phase = ResetPhase::idle;
         m_finalWindow.stop();
         if (m_options.ignoreFinal) {
-            log(QStringLiteral("udp: factory reset (final) from %1 left unanswered (fault switch)").arg(peer(d)));
+            log(QStringLiteral("udp: factory reset (final) from %1 left unanswered (fault switch)")
+                    .arg(peer(d)));
             return;
         }
         const int ack = m_options.finalAckCode.value_or(1);
@@ -184,7 +197,8 @@ void SimUdpDevice::acknowledge(const QNetworkDatagram& to, int code, int command
     QByteArray ack;
     ack.append(char(code & 0xFF)).append(char(command & 0xFF));
     QString error;
-    if (!sendDatagram(*m_listener->unicastSocket(), ack, to.senderAddress(), quint16(to.senderPort()), &error))
+    if (!sendDatagram(*m_listener->unicastSocket(), ack, to.senderAddress(), quint16(to.senderPort()),
+                      &error))
         log(QStringLiteral("udp: cannot acknowledge to %1: %2").arg(peer(to), error));
 }
 
