@@ -1,13 +1,109 @@
-// Station files: the slot list as a JSON array of slot records.
+// Station files: the slot list as a JSON array of slot records ("slotCfg", "slotMapDescriptor",
+// "statusDescriptor"), slot 1 first. Loading checks every record before any slot changes.
 
 #include "coupler/Tarvek.h"
 
 #include "common/Errors.h"
+#include "common/Log.h"
+#include "modules/CreateSlot.h"
+
+#include <nlohmann/json.hpp>
 
 namespace tarvek {
 
-QString Tarvek::getSlotsConfigFile() const { throw TarvekException(QStringLiteral("not yet available")); }
+namespace {
+using ordered_json = nlohmann::ordered_json;
 
-void Tarvek::setSlotsConfigFile(const QString&) { throw TarvekException(QStringLiteral("not yet available")); }
+// The module ID of one file record: element "slotCfg" then "id", an integer.
+quint32 recordId(const ordered_json& element, size_t position) {
+    const QString where = QStringLiteral("Slot record %1: ").arg(position + 1);
+    if (!element.is_object())
+        throw TarvekException(where + QStringLiteral("not a JSON object"));
+    const auto cfg = element.find("slotCfg");
+    if (cfg == element.end() || !cfg->is_object())
+        throw TarvekException(where + QStringLiteral("\"slotCfg\" is missing or not an object"));
+    const auto id = cfg->find("id");
+    if (id == cfg->end() || !id->is_number_integer())
+        throw TarvekException(where + QStringLiteral("\"slotCfg\" \"id\" is missing or not an integer"));
+    if (id->is_number_unsigned() ? id->get<unsigned long long>() > 0xFFFFFFFFull
+                                 : (id->get<long long>() < 0 || id->get<long long>() > 0xFFFFFFFFll))
+        throw TarvekException(where + QStringLiteral("\"slotCfg\" \"id\" is not a 32-bit module ID"));
+    return quint32(id->get<unsigned long long>());
+}
+} // namespace
+
+QString Tarvek::getSlotsConfigFile() const {
+    ordered_json records = ordered_json::array();
+    for (const auto& slot : slots)
+        records.push_back(slot->toJson());
+    return QString::fromStdString(records.dump());
+}
+
+void Tarvek::setSlotsConfigFile(const QString& text) {
+    // 1. The text must be a JSON array.
+    ordered_json file;
+    try {
+        file = ordered_json::parse(text.toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw TarvekException(QStringLiteral("The file is not valid JSON: ") + QString::fromUtf8(e.what()));
+    }
+    if (!file.is_array())
+        throw TarvekException(QStringLiteral("The file does not hold a JSON array of slot records"));
+
+    // 2. With no slots, the station is built from the file (kept aside until every check passed).
+    std::vector<std::unique_ptr<Slot>> created;
+    const bool building = slots.empty();
+    if (building) {
+        if (file.size() > size_t(maxSlots))
+            throw TarvekException(QStringLiteral("The file holds %1 slot records; a coupler takes at most %2")
+                                      .arg(file.size())
+                                      .arg(maxSlots));
+        for (size_t i = 0; i < file.size(); ++i)
+            created.push_back(CreateSlot::createSlot(recordId(file[i], i)));
+    }
+    const auto& target = building ? created : slots;
+
+    // 3. and 4. Same number of slots, same module IDs.
+    if (target.size() != file.size())
+        throw TarvekException(QStringLiteral("Different number of Slots"));
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i]->slotCfg.id != recordId(file[i], i))
+            throw TarvekException(QStringLiteral("Slot ") + QString::number(i + 1) +
+                                  QStringLiteral(" ID mismatch"));
+    }
+
+    // Every record is read into a scratch slot of its model first: a record that fromJson rejects,
+    // or whose configuration data could not be encoded for the device, leaves the station as it was.
+    for (size_t i = 0; i < target.size(); ++i) {
+        const auto scratch = CreateSlot::createSlot(target[i]->slotCfg.id);
+        scratch->fromJson(file[i]);
+        try {
+            (void)scratch->slotCfg.generateIoCfgMsg();
+        } catch (const TarvekException& e) {
+            throw TarvekException(
+                QStringLiteral("Slot %1: the configuration data cannot be sent to a coupler (%2)")
+                    .arg(i + 1)
+                    .arg(e.message()));
+        }
+    }
+
+    // 5. Load each record into its slot, then let the slot digest its configuration data.
+    if (building) {
+        for (auto& slot : created)
+            addSlot(std::move(slot));
+    }
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Slot& slot = *slots[i];
+        slot.fromJson(file[i]);
+        try {
+            slot.digestConfigData();
+        } catch (const std::exception& e) {
+            diagLog(errorText(e));
+        }
+    }
+
+    // 6. Number the register map of the whole station again.
+    updateMbSlotsDescriptors();
+}
 
 } // namespace tarvek

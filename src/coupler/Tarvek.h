@@ -2,6 +2,7 @@
 // The one coupler object of the program: its settings as last read or edited, the Modbus
 // connection, the last reported state, the slots in rack order and the coupler's own registers.
 
+#include "common/Errors.h"
 #include "coupler/TarvekStatus.h"
 #include "link/ModbusClientImpl.h"
 #include "modules/ModbusDataStructure.h"
@@ -17,6 +18,13 @@
 #include <vector>
 
 namespace tarvek {
+
+// A firmware packet attempt that ran out of time (FirmwareUpdate.cpp); updateFirmware passes it
+// on unchanged instead of trying to recover.
+class FirmwareTimeoutException : public TarvekException {
+public:
+    using TarvekException::TarvekException;
+};
 
 class Tarvek {
 public:
@@ -115,6 +123,7 @@ public:
     QCoro::Task<QByteArray> updateFirmware(QByteArray packet, std::function<void(const QString&)> onProgress);
 
 private:
+    QCoro::Task<void> reconnectForFirmware(); // disconnect, pause, _connect (FirmwareUpdate.cpp)
     static QCoro::Task<void> closeClient(std::shared_ptr<ModbusClientImpl> client);
     static QCoro::Task<void> connectInBackground(Tarvek* self, OneShot<bool> done);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

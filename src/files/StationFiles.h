@@ -46,9 +46,9 @@ SaveResult saveFile(const QString& path, const QString& text);
 QString withConfigExtension(const QString& path);
 
 enum class FileOpResult {
-    nothing,   // cancelled or refused before anything changed (a notice may have been sent)
-    done,      // the operation succeeded; the screen rebuilds
-    failed,    // the operation failed (a red notice was sent); the station is as it was
+    nothing, // cancelled or refused before anything changed (a notice may have been sent)
+    done,    // the operation succeeded; the screen rebuilds
+    failed,  // the operation failed (a red notice was sent); the station is as it was
 };
 
 // _handleExportConfiguration: "No slots found" without slots (the dialog is not opened); the

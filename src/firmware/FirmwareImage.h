@@ -69,6 +69,7 @@ using FirmwareOpenDialog = std::function<std::optional<QString>()>;
 // "Select File": asks for a file, reads it whole and checks it. Every outcome is a notice
 // (red 3 s for rejections, light green 3 s "Bin file imported: v..." for an accepted image).
 // A cancelled dialog keeps the earlier selection; a rejected file clears it. Never throws.
-void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& askPath, const NoticeSink& notify);
+void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& askPath,
+                        const NoticeSink& notify);
 
 } // namespace tarvek

@@ -43,7 +43,7 @@ public:
     int rebootWaitMs = defaultRebootWaitMs;
 
     // The dialog's state.
-    double progress() const { return m_progress; }           // 0..1, share of pages acknowledged
+    double progress() const { return m_progress; }            // 0..1, share of pages acknowledged
     QString statusMessage() const { return m_statusMessage; } // "Initializing update..." at first
     bool isSuccess() const { return m_isSuccess; }
     bool hasError() const { return m_hasError; }

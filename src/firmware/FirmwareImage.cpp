@@ -1,0 +1,118 @@
+#include "firmware/FirmwareImage.h"
+
+#include "common/Errors.h"
+#include "common/Log.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace tarvek {
+
+QString FirmwareVersion::text(int major, int minor, int patch, const QString& suffix) {
+    QString t = QStringLiteral("v%1.%2.%3").arg(major).arg(minor).arg(patch);
+    if (!suffix.isEmpty())
+        t += QLatin1Char('-') + suffix;
+    return t;
+}
+
+QString FirmwareVersion::toString() const {
+    return text(major, minor, patch, suffix);
+}
+
+namespace {
+FirmwareVersion versionAt(const QByteArray& data) {
+    if (data.size() < FirmwareVersion::headerEnd)
+        throw std::out_of_range("firmware header ends beyond the file");
+    FirmwareVersion v;
+    v.major = quint8(data[FirmwareVersion::majorOffset]);
+    v.minor = quint8(data[FirmwareVersion::minorOffset]);
+    v.patch = quint8(data[FirmwareVersion::patchOffset]);
+    QString suffix;
+    for (int i = 0; i < FirmwareVersion::suffixSize; ++i) {
+        const quint8 c = quint8(data[FirmwareVersion::suffixOffset + i]);
+        if (c == 0)
+            break;
+        suffix += QChar(c); // each byte one character code
+    }
+    v.suffix = suffix.trimmed();
+    return v;
+}
+} // namespace
+
+std::optional<FirmwareVersion> readFirmwareVersion(const QByteArray& data) {
+    if (data.size() < FirmwareVersion::headerEnd) {
+        diagLog(QStringLiteral("File too short to contain struct at offset 515"));
+        return std::nullopt;
+    }
+    for (int i = 0; i < int(EXPECTED_MAGIC_SIGNATURE.size()); ++i) {
+        if (quint8(data[FirmwareVersion::magicOffset + i]) != EXPECTED_MAGIC_SIGNATURE[size_t(i)]) {
+            diagLog(QStringLiteral("Magic signature mismatch at offset 512"));
+            return std::nullopt;
+        }
+    }
+    try {
+        const FirmwareVersion v = versionAt(data);
+        diagLog(QStringLiteral("Extracted firmware version: ") + v.toString());
+        return v;
+    } catch (const std::exception& e) {
+        diagLog(QStringLiteral("Error extracting version info after magic signature match: ") + errorText(e));
+        return std::nullopt;
+    }
+}
+
+QByteArray expectedSignature() {
+    return QByteArray(reinterpret_cast<const char*>(expectedSignatureBytes.data()),
+                      qsizetype(expectedSignatureBytes.size()));
+}
+
+bool validateFirmwareSignature(const QByteArray& data, const QByteArray& signature) {
+    if (signature.isEmpty() || data.size() < signature.size())
+        return false;
+    return data.indexOf(signature) >= 0;
+}
+
+void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& askPath,
+                        const NoticeSink& notify) {
+    const auto tell = [&notify](const QString& text, NoticeColor color) {
+        if (notify)
+            notify(Notice{text, color, 3});
+    };
+    try {
+        const std::optional<QString> path = askPath ? askPath() : std::nullopt;
+        if (!path) {
+            tell(QStringLiteral("No file selected"), NoticeColor::red);
+            return;
+        }
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TarvekException(QStringLiteral("Cannot read %1: %2").arg(*path, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw TarvekException(QStringLiteral("Cannot read %1: %2").arg(*path, file.errorString()));
+
+        const std::optional<FirmwareVersion> version = readFirmwareVersion(bytes);
+        if (!version) {
+            tell(QStringLiteral("Invalid firmware file: Invalid version"), NoticeColor::red);
+            selection.clear();
+            return;
+        }
+        if (!validateFirmwareSignature(bytes, expectedSignature())) {
+            tell(QStringLiteral("Invalid firmware file"), NoticeColor::red);
+            selection.clear();
+            return;
+        }
+        tell(QStringLiteral("Bin file imported: ") + version->toString(), NoticeColor::lightGreen);
+        selection.fileSelected = true;
+        selection.filePath = *path;
+        selection.firmwareBytes = bytes;
+        selection.fileVersion = version;
+        diagLog(QStringLiteral("File selected: ") + *path);
+    } catch (const std::exception& e) {
+        tell(errorText(e), NoticeColor::red);
+        diagLog(QStringLiteral("Error selecting firmware file: ") + errorText(e));
+        selection.clear();
+    }
+}
+
+} // namespace tarvek

@@ -1,0 +1,55 @@
+#include "firmware/UpdateFirmwarePacket.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tarvek {
+
+namespace {
+void putU16le(QByteArray& b, int off, int v) {
+    b[off] = char(quint8(v & 0xFF));
+    b[off + 1] = char(quint8((v >> 8) & 0xFF));
+}
+} // namespace
+
+QByteArray UpdateFirmwarePacket::generatePacket() const {
+    if (dataLength != data.size())
+        throw std::invalid_argument("Firmware packet: dataLength " + std::to_string(dataLength) +
+                                    " differs from the " + std::to_string(data.size()) + " data bytes");
+    QByteArray packet(headerSize, '\0');
+    putU16le(packet, dataLengthOffset, dataLength);
+    putU16le(packet, totalLengthOffset, totalLength);
+    packet[checksumOffset] = char(quint8(checksum & 0xFF));
+    putU16le(packet, pageIndexOffset, pageIndex);
+    putU16le(packet, totalPagesOffset, totalPages);
+    packet.append(data);
+    return packet;
+}
+
+int UpdateFirmwarePacket::pagesFor(qsizetype imageLength) {
+    return int((imageLength + pageSize - 1) / pageSize);
+}
+
+int UpdateFirmwarePacket::checksumOf(const QByteArray& bytes) {
+    unsigned sum = 0;
+    for (char c : bytes)
+        sum += quint8(c);
+    return int(sum & 0xFF);
+}
+
+UpdateFirmwarePacket UpdateFirmwarePacket::forPage(const QByteArray& image, int pageIndex) {
+    const int pages = pagesFor(image.size());
+    if (pageIndex < 0 || pageIndex >= pages)
+        throw std::out_of_range("Firmware page " + std::to_string(pageIndex) + " is outside the image's " +
+                                std::to_string(pages) + " pages");
+    UpdateFirmwarePacket p;
+    p.pageIndex = pageIndex;
+    p.totalPages = pages;
+    p.totalLength = int(image.size());
+    p.data = image.mid(qsizetype(pageIndex) * pageSize, pageSize);
+    p.dataLength = int(p.data.size());
+    p.checksum = checksumOf(p.data);
+    return p;
+}
+
+} // namespace tarvek

@@ -1,0 +1,156 @@
+#include "firmware/FirmwareImage.h"
+#include "firmware/UpdateFirmwarePacket.h"
+
+#include "LogCapture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarvek;
+
+namespace {
+// An image of the given length with a header for v<major>.<minor>.<patch> and the suffix bytes,
+// and the signature at the given offset (negative: none).
+QByteArray image(int length, const QByteArray& suffix = QByteArray(), int signatureAt = 600) {
+    QByteArray b(length, '\x11');
+    if (length >= 534) {
+        b.replace(512, 3, "TAR");
+        b[515] = 1;
+        b[516] = 2;
+        b[517] = 0;
+        QByteArray field = suffix.left(16);
+        field.append(QByteArray(16 - field.size(), '\0'));
+        b.replace(518, 16, field);
+    }
+    if (signatureAt >= 0)
+        b.replace(signatureAt, 10, "TARVEK_SIG");
+    return b;
+}
+} // namespace
+
+TEST(FirmwareImage, VersionTextForms) {
+    const struct {
+        QByteArray suffixField;
+        const char* text;
+    } cases[] = {
+        {QByteArray("beta"), "v1.2.0-beta"},
+        {QByteArray(16, '\0'), "v1.2.0"},
+        {QByteArray("  rc1  "), "v1.2.0-rc1"},
+        {QByteArray("abcdefghijklmnop"), "v1.2.0-abcdefghijklmnop"}, // no zero byte: all 16
+    };
+    for (const auto& c : cases) {
+        testsupport::LogCapture log;
+        const auto v = readFirmwareVersion(image(1000, c.suffixField));
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(v->toString(), c.text);
+        EXPECT_TRUE(log.contains(QStringLiteral("Extracted firmware version: ") + c.text));
+    }
+    EXPECT_EQ(FirmwareVersion::text(1, 0, 0, QStringLiteral("alpha")), "v1.0.0-alpha");
+}
+
+TEST(FirmwareImage, HeaderRejections) {
+    testsupport::LogCapture log;
+    EXPECT_FALSE(readFirmwareVersion(image(533, {}, 100)));
+    EXPECT_TRUE(log.contains(QStringLiteral("File too short to contain struct at offset 515")));
+    QByteArray bad = image(1000);
+    bad[514] = 'X';
+    EXPECT_FALSE(readFirmwareVersion(bad));
+    EXPECT_TRUE(log.contains(QStringLiteral("Magic signature mismatch at offset 512")));
+    EXPECT_TRUE(readFirmwareVersion(image(534, {}, 100)));
+}
+
+TEST(FirmwareImage, SignatureSearch) {
+    const QByteArray sig = expectedSignature();
+    EXPECT_EQ(sig, QByteArray("TARVEK_SIG"));
+    EXPECT_TRUE(validateFirmwareSignature(image(1000, {}, 990), sig)); // last byte is the file's last
+    EXPECT_TRUE(validateFirmwareSignature(QByteArray("TARVEK_SIG"), sig));
+    EXPECT_FALSE(validateFirmwareSignature(image(1000, {}, -1), sig));
+    EXPECT_FALSE(validateFirmwareSignature(QByteArray("TARVEK_SI"), sig));
+    EXPECT_FALSE(validateFirmwareSignature(QByteArray("xxSIG_TARVEKxx"), sig)); // letters in another order
+    EXPECT_FALSE(validateFirmwareSignature(QByteArray("KEVRAT_GIS_"), sig));
+}
+
+// "Select File": every outcome, the notices and the selection left behind.
+TEST(FirmwareImage, SelectingAFile) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString good = write("good.bin", image(534, "beta", 524));
+    const QString shortFile = write("short.bin", image(533, {}, 100));
+    const QString unsigned_ = write("nosig.bin", image(2000, {}, -1));
+    const QString missing = dir.filePath(QStringLiteral("missing.bin"));
+
+    FirmwareSelection sel;
+    std::vector<Notice> notices;
+    const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
+    const auto choose = [](std::optional<QString> p) { return [p] { return p; }; };
+
+    testsupport::LogCapture log;
+    selectFirmwareFile(sel, choose(good), sink);
+    ASSERT_TRUE(sel.fileSelected);
+    EXPECT_EQ(sel.filePath, good);
+    EXPECT_EQ(sel.firmwareBytes.size(), 534);
+    EXPECT_EQ(sel.fileVersion->toString(), "v1.2.0-beta");
+    EXPECT_EQ(notices.back(),
+              (Notice{QStringLiteral("Bin file imported: v1.2.0-beta"), NoticeColor::lightGreen, 3}));
+    EXPECT_TRUE(log.contains(QStringLiteral("File selected: ") + good));
+
+    selectFirmwareFile(sel, choose(std::nullopt), sink); // cancelled: the selection stays
+    EXPECT_EQ(notices.back(), (Notice{QStringLiteral("No file selected"), NoticeColor::red, 3}));
+    EXPECT_TRUE(sel.fileSelected);
+
+    const struct {
+        QString path;
+        QString notice;
+    } rejections[] = {
+        {shortFile, QStringLiteral("Invalid firmware file: Invalid version")},
+        {unsigned_, QStringLiteral("Invalid firmware file")},
+        {missing, QString()}, // the error's own text
+    };
+    for (const auto& r : rejections) {
+        selectFirmwareFile(sel, choose(good), sink);
+        ASSERT_TRUE(sel.fileSelected);
+        selectFirmwareFile(sel, choose(r.path), sink);
+        EXPECT_FALSE(sel.fileSelected) << r.path.toStdString();
+        EXPECT_TRUE(sel.filePath.isEmpty());
+        EXPECT_FALSE(sel.fileVersion);
+        EXPECT_EQ(notices.back().color, NoticeColor::red);
+        EXPECT_EQ(notices.back().seconds, 3);
+        if (!r.notice.isEmpty())
+            EXPECT_EQ(notices.back().text, r.notice);
+    }
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("Error selecting firmware file: ")));
+}
+
+TEST(UpdateFirmwarePacket, PageArithmeticAndLayout) {
+    QByteArray img(1000, '\0');
+    for (int i = 0; i < img.size(); ++i)
+        img[i] = char(i * 7);
+    EXPECT_EQ(UpdateFirmwarePacket::pagesFor(1000), 5);
+    EXPECT_EQ(UpdateFirmwarePacket::pagesFor(960), 4);
+    const QByteArray last = UpdateFirmwarePacket::forPage(img, 4).generatePacket();
+    ASSERT_EQ(last.size(), 49);
+    const auto u16 = [](const QByteArray& b, int off) { return quint8(b[off]) | (quint8(b[off + 1]) << 8); };
+    EXPECT_EQ(u16(last, 0), 40);   // dataLength
+    EXPECT_EQ(u16(last, 2), 1000); // totalLength
+    EXPECT_EQ(quint8(last[4]), UpdateFirmwarePacket::checksumOf(img.mid(960)));
+    EXPECT_EQ(u16(last, 5), 4); // pageIndex
+    EXPECT_EQ(u16(last, 7), 5); // totalPages
+    EXPECT_EQ(last.mid(9), img.mid(960));
+    EXPECT_EQ(UpdateFirmwarePacket::forPage(img, 0).generatePacket().size(), 249);
+    EXPECT_THROW(UpdateFirmwarePacket::forPage(img, 5), std::out_of_range);
+
+    EXPECT_EQ(UpdateFirmwarePacket::checksumOf(QByteArray::fromHex("0102ff")), 2);
+    const QByteArray big(70000, 'x');
+    const QByteArray p = UpdateFirmwarePacket::forPage(big, 291).generatePacket();
+    EXPECT_EQ(quint8(p[2]) | (quint8(p[3]) << 8), 4464);
+    EXPECT_EQ(quint8(p[7]) | (quint8(p[8]) << 8), 292);
+    EXPECT_EQ(quint8(p[0]) | (quint8(p[1]) << 8), 70000 - 291 * 240);
+}
