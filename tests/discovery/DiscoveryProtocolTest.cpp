@@ -5,6 +5,7 @@
 #include "discovery/NetworkInterfaces.h"
 #include "discovery/UdpProtocol.h"
 #include "sim/udp/DiscoveryReply.h"
+#include "sim/udp/SimUdpCommandLine.h"
 
 #include "QtPrinters.h"
 
@@ -240,4 +241,26 @@ TEST(SimulatorReply, ReadsBackAsTheSettingsItWasBuiltFrom) {
     s.alias.clear(); // no alias set: 0xFF, read as TARVEK
     EXPECT_EQ(parseDiscoveryReply(sim::udpreply::encode(s, 0))->aliasText(), QStringLiteral("TARVEK"));
     EXPECT_FALSE(parseDiscoveryReply(sim::udpreply::encode(s, 0))->status.has_value());
+}
+
+TEST(SimulatorCommandLine, TakesItsOptionsAndLeavesTheRest) {
+    QStringList args{"tarvek-sim",          "--ip",     "198.18.0.10", "--alias",    "X",
+                     "--restart-after=1.5", "--no-udp", "--listen",    "127.0.0.1:0"};
+    const sim::SimUdpCommandLine o = sim::SimUdpCommandLine::take(args);
+    EXPECT_EQ(args, (QStringList{"tarvek-sim", "--alias", "X", "--listen", "127.0.0.1:0"}));
+    EXPECT_FALSE(o.enabled);
+    EXPECT_EQ(o.ip, QHostAddress(QStringLiteral("198.18.0.10")));
+    EXPECT_EQ(o.restartAfterMs, 1500);
+    EXPECT_TRUE(o.listenGiven);
+
+    QStringList plain{"tarvek-sim"};
+    const sim::SimUdpCommandLine d = sim::SimUdpCommandLine::take(plain);
+    EXPECT_TRUE(d.enabled);
+    EXPECT_FALSE(d.ip.has_value());
+    EXPECT_EQ(d.restartAfterMs, sim::SimUdpOptions::defaultRestartAfterMs);
+
+    for (QStringList bad : {QStringList{"sim", "--ip"}, QStringList{"sim", "--ip", "fe80::1"},
+                            QStringList{"sim", "--ip=300.1.1.1"}, QStringList{"sim", "--restart-after", "-1"},
+                            QStringList{"sim", "--restart-after", "soon"}})
+        EXPECT_THROW(sim::SimUdpCommandLine::take(bad), std::invalid_argument) << bad.join(' ').toStdString();
 }
