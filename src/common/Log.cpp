@@ -8,7 +8,24 @@ namespace tarvek {
 
 void diagLog(const QString& line) { qCInfo(lcDiag).noquote() << line; }
 
+namespace {
+ConsoleSink& consoleSink() {
+    static ConsoleSink sink;
+    return sink;
+}
+} // namespace
+
+ConsoleSink setConsoleSink(ConsoleSink sink) {
+    ConsoleSink previous = std::move(consoleSink());
+    consoleSink() = std::move(sink);
+    return previous;
+}
+
 void consoleLine(const QString& line) {
+    if (const ConsoleSink& sink = consoleSink()) {
+        sink(line);
+        return;
+    }
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);

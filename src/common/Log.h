@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <functional>
+
 Q_DECLARE_LOGGING_CATEGORY(lcDiag)
 
 namespace tarvek {
@@ -14,5 +16,11 @@ void diagLog(const QString& line);
 
 // One plain line on the console (stdout), flushed at once.
 void consoleLine(const QString& line);
+
+// Where console lines go. By default (an empty sink) they are written to stdout. A front end
+// whose stdout carries a document (the command-line tool's --json) routes them elsewhere or
+// drops them with a sink that ignores its line. Returns the sink that was set before.
+using ConsoleSink = std::function<void(const QString& line)>;
+ConsoleSink setConsoleSink(ConsoleSink sink);
 
 } // namespace tarvek

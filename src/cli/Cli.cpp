@@ -1,0 +1,172 @@
+#include "cli/Cli.h"
+
+#include "cli/ConfigureCommand.h"
+#include "cli/DiscoverCommand.h"
+#include "cli/ExportCommand.h"
+#include "cli/FactoryResetCommand.h"
+#include "cli/FirmwareCommand.h"
+#include "cli/IdentifyCommand.h"
+#include "cli/MapCommand.h"
+#include "cli/ShowCommand.h"
+#include "cli/StatusCommand.h"
+#include "cli/SystemCommand.h"
+
+#include "common/Errors.h"
+#include "common/Log.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+namespace tarvek::cli {
+
+namespace {
+std::atomic<bool> verboseLogs{false};
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!verboseLogs.load())
+        return;
+    const QString category = context.category ? QString::fromLatin1(context.category) : QString();
+    writeStderr((category.isEmpty() || category == QLatin1String("default") ? QString() : category + QStringLiteral(": ")) +
+                message + '\n');
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+struct RunState {
+    int exitCode = exitRefused;
+    bool done = false;
+    bool loopRunning = false;
+};
+
+QCoro::Task<void> runToEnd(Command* command, const QCommandLineParser* parser, CliOutput* out, RunState* state) {
+    QString failure;
+    try {
+        state->exitCode = co_await command->execute(*parser, *out);
+    } catch (const CliError& e) {
+        state->exitCode = e.exitCode();
+        failure = e.message();
+    } catch (const std::exception& e) {
+        state->exitCode = exitRefused;
+        failure = errorText(e);
+    }
+    if (!failure.isEmpty())
+        out->error(failure);
+    if (out->json() && state->exitCode != exitOk && !out->documentWritten()) {
+        nlohmann::ordered_json doc;
+        doc["ok"] = false;
+        doc["error"] = failure.toStdString();
+        doc["notices"] = out->noticesJson();
+        out->document(doc);
+    }
+    state->done = true;
+    if (state->loopRunning)
+        QCoreApplication::exit(state->exitCode);
+}
+} // namespace
+
+void routeLogs(bool verbose) {
+    verboseLogs.store(verbose);
+    qInstallMessageHandler(messageHandler);
+    if (verbose) {
+        QLoggingCategory::setFilterRules(QStringLiteral("tarvek.info=true"));
+        setConsoleSink([](const QString& line) { writeStderr(line + '\n'); });
+    } else {
+        setConsoleSink([](const QString&) {});
+    }
+}
+
+Cli::Cli() {
+    m_commands.push_back(std::make_unique<DiscoverCommand>());
+    m_commands.push_back(std::make_unique<StatusCommand>());
+    m_commands.push_back(std::make_unique<ShowCommand>());
+    m_commands.push_back(std::make_unique<SystemCommand>());
+    m_commands.push_back(std::make_unique<ExportCommand>());
+    m_commands.push_back(std::make_unique<ConfigureCommand>());
+    m_commands.push_back(std::make_unique<MapCommand>());
+    m_commands.push_back(std::make_unique<FirmwareCommand>());
+    m_commands.push_back(std::make_unique<IdentifyCommand>());
+    m_commands.push_back(std::make_unique<FactoryResetCommand>());
+}
+
+Cli::~Cli() = default;
+
+Command* Cli::find(const QString& name) const {
+    for (const auto& c : m_commands)
+        if (c->name() == name)
+            return c.get();
+    return nullptr;
+}
+
+QString Cli::overview() const {
+    QString text = QStringLiteral("Usage: tarvek COMMAND [options] [arguments]\n\n"
+                                  "Scripted commissioning of TARVEK couplers (Modbus TCP port 502 unless HOST:PORT says "
+                                  "otherwise).\n\nCommands:\n");
+    for (const auto& c : m_commands)
+        text += QStringLiteral("  %1 %2\n      %3\n").arg(c->name(), c->synopsis(), c->description());
+    text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
+                           "Exit status: 0 success, 1 refused by the device or a check, 2 usage error.\n");
+    return text;
+}
+
+int Cli::run(const QStringList& arguments) {
+    const QStringList args = arguments.mid(1);
+    routeLogs(args.contains(QStringLiteral("--verbose")));
+
+    if (args.isEmpty()) {
+        writeStderr(overview());
+        return exitUsage;
+    }
+    const QString name = args.first();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        writeStdout(overview());
+        return exitOk;
+    }
+    Command* command = find(name);
+    if (!command) {
+        writeStderr(QStringLiteral("Unknown command: %1\nRun 'tarvek --help' for the list of commands.\n").arg(name));
+        return exitUsage;
+    }
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
+                                       QStringLiteral("Writes the diagnostic log and console lines to stderr.")));
+    if (command->hasJson())
+        parser.addOption(QCommandLineOption(QStringLiteral("json"),
+                                            QStringLiteral("Writes one JSON document to stdout and nothing else.")));
+    command->addOptions(parser);
+
+    // QCommandLineParser expects the program name first; the command name takes its place.
+    if (!parser.parse(QStringList{QStringLiteral("tarvek ") + name} + args.mid(1))) {
+        writeStderr(QStringLiteral("%1\nRun 'tarvek %2 --help' for usage.\n").arg(parser.errorText(), name));
+        return exitUsage;
+    }
+    if (parser.isSet(help)) {
+        writeStdout(command->helpText(parser));
+        return exitOk;
+    }
+    const int count = int(parser.positionalArguments().size());
+    if (count < command->minArguments() || count > command->maxArguments()) {
+        writeStderr(QStringLiteral("%1\nUsage: tarvek %2 %3\n")
+                        .arg(count < command->minArguments() ? QStringLiteral("Missing argument.")
+                                                              : QStringLiteral("Too many arguments."),
+                             name, command->synopsis()));
+        return exitUsage;
+    }
+
+    CliOutput out(command->hasJson() && parser.isSet(QStringLiteral("json")));
+    RunState state;
+    auto task = runToEnd(command, &parser, &out, &state);
+    if (!state.done) {
+        state.loopRunning = true;
+        QCoreApplication::exec();
+    }
+    // Closes left over in the background (sockets) get their turn before the program ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return state.exitCode;
+}
+
+} // namespace tarvek::cli
