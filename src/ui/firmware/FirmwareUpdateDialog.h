@@ -26,6 +26,26 @@ public:
     double progress() const;
     bool isSuccess() const;
     bool hasError() const;
+    class FirmwareUpdateSession* session() const {
+        return m_session;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuild();
+
+    class FirmwareUpdateSession* m_session = nullptr;
+    std::function<void()> onComplete;
+    std::function<void()> onClose;
+    QLabel* message = nullptr;
+    QProgressBar* bar = nullptr;
+    QLabel* icon = nullptr;
+    QPushButton* closeButton = nullptr;
+    bool completed = false;
 };
 
 } // namespace tarvek

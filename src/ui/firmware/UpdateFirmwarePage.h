@@ -3,8 +3,13 @@
 
 #include "coupler/Tarvek.h"
 
+#include "firmware/FirmwareImage.h"
 #include <QByteArray>
+
+#include <QPointer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -23,9 +28,28 @@ public:
     QString filePath() const;
     bool isUpdating() const;
 
-    // Test hooks: the file-open dialog's answer ("" = cancelled) and the confirmation's answer.
-    static std::function<QString()> openFileNameForTests;
-    static std::function<bool()> confirmAnswerForTests;
+    // The version texts of the confirmation: "v1.0.0-alpha" / "Device N/A", and the image's
+    // version / "Unknown".
+    QString currentVersionText() const;
+    QString newVersionText() const;
+
+    // "Select File" and "Update Firmware" (file dialog and confirmation answer through the
+    // shell's FileDialogs and DialogHooks, so tests can drive them).
+    void selectFile();
+    void updateFirmware();
+
+private:
+    void refresh();
+    QCoro::Task<void> confirmAndStart();
+    static QCoro::Task<void> runConfirm(QPointer<UpdateFirmwarePage> self);
+
+    Tarvek& coupler;
+    std::function<void()> onUpdated;
+    FirmwareSelection selection;
+    bool _isUpdating = false;
+    QLabel* pathLabel = nullptr;
+    QPushButton* selectButton = nullptr;
+    QPushButton* updateButton = nullptr;
 
 Q_SIGNALS:
     // After a successful update: go back to the first screen of the application.

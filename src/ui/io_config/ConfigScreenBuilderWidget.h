@@ -41,7 +41,7 @@ private:
 
     ConfigScreenBuilder b;
     QCheckBox* selectAll = nullptr;
-    QList<QComboBox*> optionBoxes;      // in optionRows order, null for absent rows
+    QList<QComboBox*> optionBoxes; // in optionRows order, null for absent rows
     QList<QCheckBox*> channelBoxes;
     QList<QComboBox*> rangeBoxes;
     bool rebuilding = false;

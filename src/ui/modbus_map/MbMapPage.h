@@ -18,12 +18,12 @@ public:
     // Panels per row, top to bottom: the first row holds the coupler ("0") and slot 1.
     QList<QStringList> panelRows() const;
 
-    // The export: asks for a path, writes the CSV text and asks to be closed (also on cancel).
-    // False when writing failed (the page then stays open).
+    // The export: asks for a path (FileDialogs, so tests can answer), writes the CSV text and
+    // closes the page (also on cancel). False when writing failed: a red notice, the page stays.
     bool exportMap();
 
-    // Test hook for the save dialog: returns the chosen path ("" = cancelled) for a suggested name.
-    static std::function<QString(const QString& suggestedName)> saveFileNameForTests;
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 Q_SIGNALS:
     void closeRequested();
@@ -31,6 +31,7 @@ Q_SIGNALS:
 private:
     Tarvek& coupler;
     QList<QStringList> rows;
+    QWidget* exportButton = nullptr;
 };
 
 } // namespace tarvek

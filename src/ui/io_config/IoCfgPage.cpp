@@ -1,0 +1,109 @@
+#include "ui/io_config/IoCfgPage.h"
+
+#include "coupler/ConnectSequence.h"
+#include "ui/io_config/SlotConfigViewWidget.h"
+#include "ui/shell/PageBar.h"
+#include "ui/shell/PageStack.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace tarvek {
+
+IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupler(coupler_) {
+    setObjectName(QStringLiteral("IoCfgPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#IoCfgPage { background: %1; }").arg(theme::css(theme::surface())));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makePageBar(this, QStringLiteral("IO Configuration")));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ioCfgScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("ioCfgContent"));
+    content->setStyleSheet(
+        QStringLiteral("QWidget#ioCfgContent { background: %1; }").arg(theme::css(theme::surface())));
+    scroll->setWidget(content);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(16);
+
+    // Slots in pairs, each pair a centred row; an odd last slot stands alone.
+    for (size_t i = 0; i < coupler.slots.size(); i += 2) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(32);
+        row->addStretch(1);
+        for (size_t k = i; k < std::min(i + 2, coupler.slots.size()); ++k) {
+            QWidget* view = makeSlotConfigWidget(coupler.slots[k]->configScreen(true), content);
+            view->setProperty("slotIndex", int(k + 1));
+            row->addWidget(view, 0, Qt::AlignTop);
+        }
+        row->addStretch(1);
+        col->addLayout(row);
+        ++rows;
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(24);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* sendButton = new QPushButton(QStringLiteral("Send"), content);
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    const QString style =
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px; "
+                       "font-size: 20px; padding: 10px 36px; min-width: 120px; }"
+                       "QPushButton:hover { background: %2; }");
+    cancel->setStyleSheet(style.arg(theme::css(theme::red()), theme::css(theme::red().darker(115))));
+    sendButton->setStyleSheet(style.arg(theme::css(theme::green()), theme::css(theme::green().darker(115))));
+    buttons->addWidget(cancel);
+    buttons->addWidget(sendButton);
+    buttons->addStretch(1);
+    col->addSpacing(8);
+    col->addLayout(buttons);
+    col->addStretch(1);
+
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        Q_EMIT closeRequested();
+        popPage(this);
+    });
+    connect(sendButton, &QPushButton::clicked, this,
+            [this] { runSend(QPointer<IoCfgPage>(this), &coupler); });
+}
+
+QCoro::Task<void> IoCfgPage::send() {
+    return runSend(QPointer<IoCfgPage>(this), &coupler);
+}
+
+QCoro::Task<void> IoCfgPage::runSend(QPointer<IoCfgPage> self, Tarvek* coupler) {
+    // The configure flow's sending half writes the I/O configuration block, then the address
+    // table, and reports a failed or unreachable write in red instead of claiming success.
+    std::optional<Notice> failure;
+    const ConfigureOutcome outcome = co_await performConfiguration(*coupler, [&failure](const Notice& n) {
+        if (n.color == NoticeColor::red && !failure)
+            failure = n;
+    });
+    if (!self)
+        co_return;
+    if (outcome != ConfigureOutcome::sent) {
+        showToast(self,
+                  failure.value_or(Notice{QStringLiteral("Configuration failed"), NoticeColor::red, 4}));
+        co_return;
+    }
+    showToast(self, Notice{QStringLiteral("TARVEK got configured!"), NoticeColor::green, 3});
+    Q_EMIT self->closeRequested();
+    popPage(self);
+}
+
+} // namespace tarvek

@@ -1,0 +1,68 @@
+#include "ui/io_config/IoConfigRules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tarvek::iocfg {
+
+void setEnabledChannels(QList<bool>& channels, int i, bool on) {
+    const int n = int(channels.size());
+    if (i < 0 || i >= n)
+        return;
+    if (on) {
+        for (int k = 0; k <= i; ++k)
+            channels[k] = true;
+    } else {
+        for (int k = n - 1; k >= i; --k)
+            channels[k] = false;
+    }
+}
+
+void selectAllChannels(QList<bool>& channels, bool on) {
+    for (int k = 1; k < channels.size(); ++k)
+        channels[k] = on;
+}
+
+QString validateStopValue(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (!digits.match(text).hasMatch() || !ok)
+        return QStringLiteral("Please enter a valid number");
+    if (v > stopValueMax)
+        return QStringLiteral("Value must not exceed 4095");
+    return {};
+}
+
+int stopValueAt(const QByteArray& stopValues, int channel) {
+    const qsizetype hi = qsizetype(channel) * 2;
+    if (channel < 0 || hi + 1 >= stopValues.size())
+        return 0;
+    return quint8(stopValues[hi]) * 256 + quint8(stopValues[hi + 1]);
+}
+
+ClampResult clampStopValue(const QString& text) {
+    if (text.isEmpty())
+        return {0, QStringLiteral("0")};
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (!ok)
+        return {std::nullopt, text};
+    const int clamped = int(std::clamp<qlonglong>(v, 0, stopValueMax));
+    return {clamped, clamped == v ? text : QString::number(clamped)};
+}
+
+void storeStopValue(QByteArray& stopValues, int channel, int value) {
+    if (channel < 0)
+        return;
+    const qsizetype hi = qsizetype(channel) * 2;
+    if (stopValues.size() < hi + 2)
+        stopValues.resize(hi + 2, '\0');
+    stopValues[hi] = char((value >> 8) & 0xFF);
+    stopValues[hi + 1] = char(value & 0xFF);
+}
+
+} // namespace tarvek::iocfg

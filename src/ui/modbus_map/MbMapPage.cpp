@@ -1,0 +1,175 @@
+#include "ui/modbus_map/MbMapPage.h"
+
+#include "common/Log.h"
+#include "files/RegisterMapCsv.h"
+#include "ui/modbus_map/DescriptorTable.h"
+#include "ui/shell/FileDialogs.h"
+#include "ui/shell/PageBar.h"
+#include "ui/shell/PageStack.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
+#include "ui/system_config/FormParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvek {
+
+namespace {
+
+// Picture with its position badge on the left, the block tables in a 500 x 500 column on the right.
+QWidget* makePanel(const QString& imagePath, const QString& badge,
+                   const std::vector<ModbusDescriptor>& blocks, bool isCoupler, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("mapPanel"));
+    panel->setProperty("badge", badge);
+    panel->setStyleSheet(QStringLiteral("QFrame#mapPanel { background: white; border: 1px solid #c9d1db; "
+                                        "border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(10);
+    QLabel* picture = formparts::makeModulePicture(imagePath, 170, 500, panel);
+    auto* mark = new QLabel(badge, picture);
+    mark->setObjectName(QStringLiteral("positionBadge"));
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedSize(34, 34);
+    mark->move(3, 3);
+    mark->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; font-size: 17px;")
+                            .arg(theme::css(theme::primaryDark())));
+    row->addWidget(picture, 0, Qt::AlignTop);
+
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedSize(500, 500);
+    auto* col = new QWidget;
+    col->setObjectName(QStringLiteral("blockColumn"));
+    col->setStyleSheet(QStringLiteral("QWidget#blockColumn { background: white; }"));
+    auto* v = new QVBoxLayout(col);
+    v->setContentsMargins(0, 0, 6, 0);
+    v->setSpacing(10);
+    for (const ModbusDescriptor& d : blocks)
+        v->addWidget(new DescriptorTable(d, isCoupler, col));
+    v->addStretch(1);
+    scroll->setWidget(col);
+    row->addWidget(scroll);
+    return panel;
+}
+
+} // namespace
+
+MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupler(coupler_) {
+    setObjectName(QStringLiteral("MbMapPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#MbMapPage { background: %1; }").arg(theme::css(theme::surface())) +
+                  formparts::tooltipStyle());
+    coupler.generateTarvekModbusTable();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makePageBar(this, QStringLiteral("Modbus Mapping")));
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("mapContent"));
+    content->setStyleSheet(
+        QStringLiteral("QWidget#mapContent { background: %1; }").arg(theme::css(theme::surface())));
+    scroll->setWidget(content);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(24, 24, 24, 88); // room for the floating button
+    col->setSpacing(24);
+
+    // Rows: (coupler, slot 1), (2, 3), (4, 5), (6, 7), (8).
+    QList<QList<QWidget*>> panels;
+    QStringList first{QStringLiteral("0")};
+    QList<QWidget*> firstRow{makePanel(QStringLiteral("assets/images/TARVEK.png"), QStringLiteral("0"),
+                                       coupler.couplerDescriptors, true, content)};
+    auto slotPanel = [&](size_t k) {
+        const Slot& s = *coupler.slots[k];
+        const QString badge = QString::number(s.slotCfg.slotIndex);
+        return std::make_pair(badge, makePanel(s.imagePath, badge, s.slotMapDescriptor, false, content));
+    };
+    if (!coupler.slots.empty()) {
+        auto [badge, w] = slotPanel(0);
+        first << badge;
+        firstRow << w;
+    }
+    rows << first;
+    panels << firstRow;
+    for (size_t k = 1; k < coupler.slots.size(); k += 2) {
+        QStringList names;
+        QList<QWidget*> ws;
+        for (size_t j = k; j < std::min(k + 2, coupler.slots.size()); ++j) {
+            auto [badge, w] = slotPanel(j);
+            names << badge;
+            ws << w;
+        }
+        rows << names;
+        panels << ws;
+    }
+    for (const auto& ws : panels) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(24);
+        row->addStretch(1);
+        for (QWidget* w : ws)
+            row->addWidget(w);
+        row->addStretch(1);
+        col->addLayout(row);
+    }
+    col->addStretch(1);
+
+    auto* button = new QPushButton(QStringLiteral("\u2398  Export Map"), this);
+    button->setObjectName(QStringLiteral("exportMapButton"));
+    button->setToolTip(QStringLiteral("Export Modbus mapping to CSV file"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px; "
+                       "font-size: 15px; font-weight: 600; padding: 12px 24px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(theme::css(theme::primary()), theme::css(theme::primaryDark())));
+    button->adjustSize();
+    button->raise();
+    exportButton = button;
+    connect(button, &QPushButton::clicked, this, [this] { exportMap(); });
+}
+
+QList<QStringList> MbMapPage::panelRows() const {
+    return rows;
+}
+
+void MbMapPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (exportButton) {
+        exportButton->adjustSize();
+        exportButton->move(width() - exportButton->width() - 28, height() - exportButton->height() - 24);
+        exportButton->raise();
+    }
+}
+
+bool MbMapPage::exportMap() {
+    const CsvExportResult result = exportRegisterMapCsv(
+        coupler,
+        [this](const CsvSaveDialogRequest& r) -> std::optional<QString> {
+            const QString path = FileDialogs::getSaveFileName(
+                this, r.title, r.suggestedName, QStringLiteral("CSV files (*.%1)").arg(r.filter));
+            if (path.isEmpty())
+                return std::nullopt;
+            return path;
+        },
+        toastSink(this));
+    if (result == CsvExportResult::failed)
+        return false;
+    Q_EMIT closeRequested();
+    popPage(this);
+    return true;
+}
+
+} // namespace tarvek
