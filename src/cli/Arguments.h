@@ -26,9 +26,13 @@ inline constexpr int exitRefused = 1; // the device, a file or a value was refus
 inline constexpr int exitUsage = 2;   // unknown command or option, missing argument
 
 // A refused value or device (exit status 1).
-inline CliError refused(const QString& message) { return CliError(exitRefused, message); }
+inline CliError refused(const QString& message) {
+    return CliError(exitRefused, message);
+}
 // A usage error (exit status 2).
-inline CliError usageError(const QString& message) { return CliError(exitUsage, message); }
+inline CliError usageError(const QString& message) {
+    return CliError(exitUsage, message);
+}
 
 struct DeviceAddress {
     static constexpr int defaultPort = 502;

@@ -27,7 +27,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (!verboseLogs.load())
         return;
     const QString category = context.category ? QString::fromLatin1(context.category) : QString();
-    writeStderr((category.isEmpty() || category == QLatin1String("default") ? QString() : category + QStringLiteral(": ")) +
+    writeStderr((category.isEmpty() || category == QLatin1String("default")
+                     ? QString()
+                     : category + QStringLiteral(": ")) +
                 message + '\n');
     if (type == QtFatalMsg)
         std::abort();
@@ -39,7 +41,8 @@ struct RunState {
     bool loopRunning = false;
 };
 
-QCoro::Task<void> runToEnd(Command* command, const QCommandLineParser* parser, CliOutput* out, RunState* state) {
+QCoro::Task<void> runToEnd(Command* command, const QCommandLineParser* parser, CliOutput* out,
+                           RunState* state) {
     QString failure;
     try {
         state->exitCode = co_await command->execute(*parser, *out);
@@ -99,9 +102,10 @@ Command* Cli::find(const QString& name) const {
 }
 
 QString Cli::overview() const {
-    QString text = QStringLiteral("Usage: tarvek COMMAND [options] [arguments]\n\n"
-                                  "Scripted commissioning of TARVEK couplers (Modbus TCP port 502 unless HOST:PORT says "
-                                  "otherwise).\n\nCommands:\n");
+    QString text =
+        QStringLiteral("Usage: tarvek COMMAND [options] [arguments]\n\n"
+                       "Scripted commissioning of TARVEK couplers (Modbus TCP port 502 unless HOST:PORT says "
+                       "otherwise).\n\nCommands:\n");
     for (const auto& c : m_commands)
         text += QStringLiteral("  %1 %2\n      %3\n").arg(c->name(), c->synopsis(), c->description());
     text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
@@ -124,19 +128,21 @@ int Cli::run(const QStringList& arguments) {
     }
     Command* command = find(name);
     if (!command) {
-        writeStderr(QStringLiteral("Unknown command: %1\nRun 'tarvek --help' for the list of commands.\n").arg(name));
+        writeStderr(
+            QStringLiteral("Unknown command: %1\nRun 'tarvek --help' for the list of commands.\n").arg(name));
         return exitUsage;
     }
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
     parser.addOption(help);
-    parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
-                                       QStringLiteral("Writes the diagnostic log and console lines to stderr.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("verbose"), QStringLiteral("Writes the diagnostic log and console lines to stderr.")));
     if (command->hasJson())
-        parser.addOption(QCommandLineOption(QStringLiteral("json"),
-                                            QStringLiteral("Writes one JSON document to stdout and nothing else.")));
+        parser.addOption(QCommandLineOption(
+            QStringLiteral("json"), QStringLiteral("Writes one JSON document to stdout and nothing else.")));
     command->addOptions(parser);
 
     // QCommandLineParser expects the program name first; the command name takes its place.
@@ -152,7 +158,7 @@ int Cli::run(const QStringList& arguments) {
     if (count < command->minArguments() || count > command->maxArguments()) {
         writeStderr(QStringLiteral("%1\nUsage: tarvek %2 %3\n")
                         .arg(count < command->minArguments() ? QStringLiteral("Missing argument.")
-                                                              : QStringLiteral("Too many arguments."),
+                                                             : QStringLiteral("Too many arguments."),
                              name, command->synopsis()));
         return exitUsage;
     }

@@ -14,8 +14,12 @@ void writeTo(FILE* stream, const QString& text) {
 }
 } // namespace
 
-void writeStdout(const QString& text) { writeTo(stdout, text); }
-void writeStderr(const QString& text) { writeTo(stderr, text); }
+void writeStdout(const QString& text) {
+    writeTo(stdout, text);
+}
+void writeStderr(const QString& text) {
+    writeTo(stderr, text);
+}
 
 void CliOutput::line(const QString& text) {
     if (!m_json)
@@ -27,7 +31,9 @@ void CliOutput::raw(const QString& text) {
         writeStdout(text);
 }
 
-void CliOutput::error(const QString& text) { writeStderr(text + '\n'); }
+void CliOutput::error(const QString& text) {
+    writeStderr(text + '\n');
+}
 
 void CliOutput::notice(const Notice& n) {
     m_notices.push_back(n);
@@ -44,7 +50,9 @@ NoticeSink CliOutput::sink() {
 nlohmann::ordered_json CliOutput::noticesJson() const {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Notice& n : m_notices)
-        list.push_back({{"text", n.text.toStdString()}, {"color", colorName(n.color).toStdString()}, {"seconds", n.seconds}});
+        list.push_back({{"text", n.text.toStdString()},
+                        {"color", colorName(n.color).toStdString()},
+                        {"seconds", n.seconds}});
     return list;
 }
 
@@ -53,7 +61,11 @@ void CliOutput::document(const nlohmann::ordered_json& doc) {
     writeStdout(QString::fromStdString(doc.dump(2)) + '\n');
 }
 
-bool CliOutput::stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-bool CliOutput::stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool CliOutput::stdoutIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+bool CliOutput::stdinIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
 
 } // namespace tarvek::cli

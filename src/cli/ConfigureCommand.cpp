@@ -10,23 +10,32 @@ namespace {
 // The DHCP question of "Configure": a script has asked to configure, so it goes on with DHCP
 // after stating the screen's warning on stderr.
 QCoro::Task<DhcpAnswer> continueWithDhcp() {
-    writeStderr(QStringLiteral("DHCP Configuration Warning: Device is currently configured for DHCP instead of a static IP "
-                               "address. This may cause connectivity issues after device restart.\n"));
+    writeStderr(QStringLiteral(
+        "DHCP Configuration Warning: Device is currently configured for DHCP instead of a static IP "
+        "address. This may cause connectivity issues after device restart.\n"));
     co_return DhcpAnswer::continueWithDhcp;
 }
 } // namespace
 
-QString ConfigureCommand::name() const { return QStringLiteral("configure"); }
-QString ConfigureCommand::description() const {
-    return QStringLiteral("Connects, loads the station file into the slots read from the coupler with the import "
-                          "checks, and sends the I/O configuration and the address table.");
+QString ConfigureCommand::name() const {
+    return QStringLiteral("configure");
 }
-QString ConfigureCommand::synopsis() const { return QStringLiteral("HOST[:PORT] FILE"); }
+QString ConfigureCommand::description() const {
+    return QStringLiteral(
+        "Connects, loads the station file into the slots read from the coupler with the import "
+        "checks, and sends the I/O configuration and the address table.");
+}
+QString ConfigureCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT] FILE");
+}
 void ConfigureCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address (port 502 by default)."));
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                 QStringLiteral("The coupler's address (port 502 by default)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The station file to load."));
 }
-int ConfigureCommand::minArguments() const { return 2; }
+int ConfigureCommand::minArguments() const {
+    return 2;
+}
 
 QCoro::Task<int> ConfigureCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));

@@ -1,5 +1,6 @@
 #pragma once
-// Connects, loads a station file with the import checks and sends the I/O configuration and the address table.
+// Connects, loads a station file with the import checks and sends the I/O configuration and the address
+// table.
 
 #include "cli/Command.h"
 

@@ -21,14 +21,21 @@ QString statusText(const DeviceInfo& d) {
 }
 } // namespace
 
-QString DiscoverCommand::name() const { return QStringLiteral("discover"); }
-QString DiscoverCommand::description() const {
-    return QStringLiteral("Finds couplers by multicast discovery (up to four 3-second attempts) and prints one line "
-                          "per coupler: number, IP, alias, version, MAC, status.");
+QString DiscoverCommand::name() const {
+    return QStringLiteral("discover");
 }
-QString DiscoverCommand::synopsis() const { return QStringLiteral("[--json]"); }
+QString DiscoverCommand::description() const {
+    return QStringLiteral(
+        "Finds couplers by multicast discovery (up to four 3-second attempts) and prints one line "
+        "per coupler: number, IP, alias, version, MAC, status.");
+}
+QString DiscoverCommand::synopsis() const {
+    return QStringLiteral("[--json]");
+}
 void DiscoverCommand::addOptions(QCommandLineParser&) const {}
-int DiscoverCommand::minArguments() const { return 0; }
+int DiscoverCommand::minArguments() const {
+    return 0;
+}
 
 QCoro::Task<int> DiscoverCommand::execute(const QCommandLineParser&, CliOutput& out) {
     const DiscoveryResult result = co_await sendAndListenMulticast();
@@ -44,7 +51,8 @@ QCoro::Task<int> DiscoverCommand::execute(const QCommandLineParser&, CliOutput& 
                                          {"alias", d.aliasText().toStdString()},
                                          {"version", versionText(d).toStdString()},
                                          {"mac", d.macText().toStdString()}};
-            entry["status"] = d.status ? nlohmann::ordered_json(statusText(d).toStdString()) : nlohmann::ordered_json();
+            entry["status"] =
+                d.status ? nlohmann::ordered_json(statusText(d).toStdString()) : nlohmann::ordered_json();
             list.push_back(entry);
         }
         out.document({{"ok", true}, {"devices", list}});

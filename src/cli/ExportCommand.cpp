@@ -5,17 +5,25 @@
 
 namespace tarvek::cli {
 
-QString ExportCommand::name() const { return QStringLiteral("export"); }
-QString ExportCommand::description() const {
-    return QStringLiteral("Connects and saves the station as a station file (\".tarvek\" is appended unless the "
-                          "name contains it).");
+QString ExportCommand::name() const {
+    return QStringLiteral("export");
 }
-QString ExportCommand::synopsis() const { return QStringLiteral("HOST[:PORT] FILE"); }
+QString ExportCommand::description() const {
+    return QStringLiteral(
+        "Connects and saves the station as a station file (\".tarvek\" is appended unless the "
+        "name contains it).");
+}
+QString ExportCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT] FILE");
+}
 void ExportCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address (port 502 by default)."));
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                 QStringLiteral("The coupler's address (port 502 by default)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The station file to write."));
 }
-int ExportCommand::minArguments() const { return 2; }
+int ExportCommand::minArguments() const {
+    return 2;
+}
 
 QCoro::Task<int> ExportCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));

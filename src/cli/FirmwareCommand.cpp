@@ -11,7 +11,7 @@ namespace tarvek::cli {
 
 namespace {
 // Shows the session's progress: a redrawn bar on a terminal, plain lines otherwise (one per
-// whole percent or new status text).
+// whole percent, and the final status).
 class ProgressPrinter {
 public:
     explicit ProgressPrinter(bool terminal) : m_terminal(terminal) {}
@@ -19,7 +19,11 @@ public:
     void update(const FirmwareUpdateSession& s) {
         const int percent = int(std::floor(s.progress() * 100.0));
         const QString status = s.statusMessage();
+        const bool over = s.isSuccess() || s.hasError();
         if (percent == m_lastPercent && status == m_lastStatus)
+            return;
+        // Plain lines: one per whole percent, and the last word; the bar shows every change.
+        if (!m_terminal && percent == m_lastPercent && !over)
             return;
         m_lastPercent = percent;
         m_lastStatus = status;
@@ -50,17 +54,25 @@ private:
 };
 } // namespace
 
-QString FirmwareCommand::name() const { return QStringLiteral("firmware"); }
-QString FirmwareCommand::description() const {
-    return QStringLiteral("Checks the firmware image and sends it to the coupler page by page; shows a progress bar "
-                          "on a terminal and plain progress lines otherwise. The coupler restarts afterwards.");
+QString FirmwareCommand::name() const {
+    return QStringLiteral("firmware");
 }
-QString FirmwareCommand::synopsis() const { return QStringLiteral("HOST[:PORT] IMAGE"); }
+QString FirmwareCommand::description() const {
+    return QStringLiteral(
+        "Checks the firmware image and sends it to the coupler page by page; shows a progress bar "
+        "on a terminal and plain progress lines otherwise. The coupler restarts afterwards.");
+}
+QString FirmwareCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT] IMAGE");
+}
 void FirmwareCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address (port 502 by default)."));
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                 QStringLiteral("The coupler's address (port 502 by default)."));
     parser.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The firmware image (.bin)."));
 }
-int FirmwareCommand::minArguments() const { return 2; }
+int FirmwareCommand::minArguments() const {
+    return 2;
+}
 
 QCoro::Task<int> FirmwareCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
@@ -68,22 +80,26 @@ QCoro::Task<int> FirmwareCommand::execute(const QCommandLineParser& parser, CliO
 
     // "Select File": the image is read whole and checked before the device is asked.
     FirmwareSelection selection;
-    selectFirmwareFile(selection, [path]() -> std::optional<QString> { return path; }, out.sink());
+    selectFirmwareFile(
+        selection, [path]() -> std::optional<QString> { return path; }, out.sink());
     if (!selection.fileSelected)
         co_return exitRefused; // the notice said why
 
     Tarvek coupler;
     co_await connectForSystemBlock(coupler, address, out);
-    const QString current =
-        FirmwareVersion::text(coupler.versionMajor, coupler.versionMinor, coupler.versionPatch, coupler.preRelease);
-    const QString next = selection.fileVersion ? selection.fileVersion->toString() : QStringLiteral("Unknown");
+    const QString current = FirmwareVersion::text(coupler.versionMajor, coupler.versionMinor,
+                                                  coupler.versionPatch, coupler.preRelease);
+    const QString next =
+        selection.fileVersion ? selection.fileVersion->toString() : QStringLiteral("Unknown");
     out.line(QStringLiteral("Updating firmware: %1 -> %2").arg(current, next));
 
     FirmwareUpdateSession session(coupler, selection.firmwareBytes);
     ProgressPrinter progress(CliOutput::stdoutIsTerminal());
     OneShot<bool> finished;
-    QObject::connect(&session, &FirmwareUpdateSession::changed, &session, [&session, &progress] { progress.update(session); });
-    QObject::connect(&session, &FirmwareUpdateSession::finished, &session, [finished]() mutable { finished.complete(true); });
+    QObject::connect(&session, &FirmwareUpdateSession::changed, &session,
+                     [&session, &progress] { progress.update(session); });
+    QObject::connect(&session, &FirmwareUpdateSession::finished, &session,
+                     [finished]() mutable { finished.complete(true); });
     session.start();
     progress.update(session);
     co_await finished;

@@ -5,16 +5,24 @@
 
 namespace tarvek::cli {
 
-QString IdentifyCommand::name() const { return QStringLiteral("identify"); }
+QString IdentifyCommand::name() const {
+    return QStringLiteral("identify");
+}
 QString IdentifyCommand::description() const {
-    return QStringLiteral("Makes the coupler with this MAC address blink its LED (UDP multicast); exit status 1 when "
-                          "no acknowledgement came back.");
+    return QStringLiteral(
+        "Makes the coupler with this MAC address blink its LED (UDP multicast); exit status 1 when "
+        "no acknowledgement came back.");
 }
-QString IdentifyCommand::synopsis() const { return QStringLiteral("MAC"); }
+QString IdentifyCommand::synopsis() const {
+    return QStringLiteral("MAC");
+}
 void IdentifyCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("The coupler's MAC address, aa:bb:cc:dd:ee:ff."));
+    parser.addPositionalArgument(QStringLiteral("MAC"),
+                                 QStringLiteral("The coupler's MAC address, aa:bb:cc:dd:ee:ff."));
 }
-int IdentifyCommand::minArguments() const { return 1; }
+int IdentifyCommand::minArguments() const {
+    return 1;
+}
 
 QCoro::Task<int> IdentifyCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const QByteArray mac = parseMac(parser.positionalArguments().at(0));

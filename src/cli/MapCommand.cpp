@@ -13,8 +13,18 @@ namespace tarvek::cli {
 namespace {
 const QString optCsv = QStringLiteral("csv");
 
+// The address cell without the ="..." that keeps a spreadsheet from dropping its leading zeros.
+QString shown(const QString& cell) {
+    if (cell.startsWith(QLatin1String("=\"")) && cell.endsWith('"') && cell.size() >= 3)
+        return cell.mid(2, cell.size() - 3);
+    return cell;
+}
+
 // The rows as columns padded to their widest cell; an empty row stays an empty line.
-QStringList alignedTable(const std::vector<CsvRow>& rows) {
+QStringList alignedTable(std::vector<CsvRow> rows) {
+    for (CsvRow& row : rows)
+        for (QString& cell : row)
+            cell = shown(cell);
     std::vector<int> widths;
     for (const CsvRow& row : rows) {
         if (widths.size() < size_t(row.size()))
@@ -33,18 +43,26 @@ QStringList alignedTable(const std::vector<CsvRow>& rows) {
 }
 } // namespace
 
-QString MapCommand::name() const { return QStringLiteral("map"); }
-QString MapCommand::description() const {
-    return QStringLiteral("Prints the register map of a coupler, or of a station file offline, as an aligned table, "
-                          "or writes the CSV of the map screen.");
+QString MapCommand::name() const {
+    return QStringLiteral("map");
 }
-QString MapCommand::synopsis() const { return QStringLiteral("HOST[:PORT]|FILE [--csv OUT]"); }
+QString MapCommand::description() const {
+    return QStringLiteral(
+        "Prints the register map of a coupler, or of a station file offline, as an aligned table, "
+        "or writes the CSV of the map screen.");
+}
+QString MapCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT]|FILE [--csv OUT]");
+}
 void MapCommand::addOptions(QCommandLineParser& parser) const {
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]|FILE"),
                                  QStringLiteral("The coupler's address, or an existing station file."));
-    parser.addOption({optCsv, QStringLiteral("Writes the map as CSV to OUT instead of printing it."), QStringLiteral("OUT")});
+    parser.addOption({optCsv, QStringLiteral("Writes the map as CSV to OUT instead of printing it."),
+                      QStringLiteral("OUT")});
 }
-int MapCommand::minArguments() const { return 1; }
+int MapCommand::minArguments() const {
+    return 1;
+}
 
 QCoro::Task<int> MapCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const QString source = parser.positionalArguments().at(0);

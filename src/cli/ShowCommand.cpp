@@ -10,9 +10,13 @@ namespace tarvek::cli {
 namespace {
 using ordered_json = nlohmann::ordered_json;
 
-std::string s(const QString& text) { return text.toStdString(); }
+std::string s(const QString& text) {
+    return text.toStdString();
+}
 
-QString hexBytes(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+QString hexBytes(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' '));
+}
 
 // The stop values of an analog output module: big-endian 16-bit words, one per output register.
 std::vector<int> stopWords(const SlotIoCfg& cfg) {
@@ -59,16 +63,24 @@ ordered_json slotJson(const Slot& slot, int position) {
 }
 } // namespace
 
-QString ShowCommand::name() const { return QStringLiteral("show"); }
+QString ShowCommand::name() const {
+    return QStringLiteral("show");
+}
 QString ShowCommand::description() const {
-    return QStringLiteral("Runs the whole connect sequence and prints the coupler's settings, each slot (position, "
-                          "model, options, stop values) and every notice the screen would show.");
+    return QStringLiteral(
+        "Runs the whole connect sequence and prints the coupler's settings, each slot (position, "
+        "model, options, stop values) and every notice the screen would show.");
 }
-QString ShowCommand::synopsis() const { return QStringLiteral("HOST[:PORT] [--json]"); }
+QString ShowCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT] [--json]");
+}
 void ShowCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address (port 502 by default)."));
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                 QStringLiteral("The coupler's address (port 502 by default)."));
 }
-int ShowCommand::minArguments() const { return 1; }
+int ShowCommand::minArguments() const {
+    return 1;
+}
 
 QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
@@ -80,7 +92,10 @@ QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutpu
         ordered_json slots = ordered_json::array();
         for (size_t i = 0; i < coupler.slots.size(); ++i)
             slots.push_back(slotJson(*coupler.slots[i], int(i) + 1));
-        out.document({{"ok", true}, {"coupler", couplerJson(coupler)}, {"slots", slots}, {"notices", out.noticesJson()}});
+        out.document({{"ok", true},
+                      {"coupler", couplerJson(coupler)},
+                      {"slots", slots},
+                      {"notices", out.noticesJson()}});
         co_return exitOk;
     }
 
@@ -99,9 +114,11 @@ QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutpu
         out.line(QStringLiteral("No slots"));
     for (size_t i = 0; i < coupler.slots.size(); ++i) {
         const SlotIoCfg& cfg = coupler.slots[i]->slotCfg;
-        QString text = QStringLiteral("Slot %1: %2 (ID 0x%3)").arg(i + 1).arg(cfg.name).arg(cfg.id, 8, 16, QChar('0'));
+        QString text =
+            QStringLiteral("Slot %1: %2 (ID 0x%3)").arg(i + 1).arg(cfg.name).arg(cfg.id, 8, 16, QChar('0'));
         text += QStringLiteral(", options: %1")
-                    .arg(cfg.configBytes > 0 ? hexBytes(cfg.configData.left(cfg.configBytes)) : QStringLiteral("none"));
+                    .arg(cfg.configBytes > 0 ? hexBytes(cfg.configData.left(cfg.configBytes))
+                                             : QStringLiteral("none"));
         const auto stops = stopWords(cfg);
         if (!stops.empty()) {
             QStringList words;

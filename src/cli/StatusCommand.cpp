@@ -5,15 +5,23 @@
 
 namespace tarvek::cli {
 
-QString StatusCommand::name() const { return QStringLiteral("status"); }
+QString StatusCommand::name() const {
+    return QStringLiteral("status");
+}
 QString StatusCommand::description() const {
-    return QStringLiteral("Reads the coupler's operational status and prints its name (for example operationOk).");
+    return QStringLiteral(
+        "Reads the coupler's operational status and prints its name (for example operationOk).");
 }
-QString StatusCommand::synopsis() const { return QStringLiteral("HOST[:PORT]"); }
+QString StatusCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT]");
+}
 void StatusCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address (port 502 by default)."));
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                 QStringLiteral("The coupler's address (port 502 by default)."));
 }
-int StatusCommand::minArguments() const { return 1; }
+int StatusCommand::minArguments() const {
+    return 1;
+}
 
 QCoro::Task<int> StatusCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));

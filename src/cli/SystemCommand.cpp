@@ -28,7 +28,7 @@ struct Form {
 void printBlock(const Tarvek& c, CliOutput& out) {
     // The version line of the screen: the pre-release part up to its first NUL, "_" always written.
     const QString pre = c.preRelease.left(c.preRelease.indexOf(QChar(0)) >= 0 ? c.preRelease.indexOf(QChar(0))
-                                                                               : c.preRelease.size());
+                                                                              : c.preRelease.size());
     out.line(QStringLiteral("Device Alias:           %1").arg(c.alias));
     out.line(QStringLiteral("DHCP:                   %1").arg(c.dhcp == 1 ? "on" : "off"));
     out.line(QStringLiteral("IP Address:             %1").arg(c.ip));
@@ -38,7 +38,11 @@ void printBlock(const Tarvek& c, CliOutput& out) {
     out.line(QStringLiteral("MAC:                    %1").arg(c.mac));
     out.line(QStringLiteral("TCP Keepalive Interval: %1 seconds").arg(c.connectionTimeoutMs / 1000));
     out.line(QStringLiteral("Link down behavior:     %1").arg(linkDownName(c.linkDownBehavior)));
-    out.line(QStringLiteral("Version: %1.%2.%3_%4").arg(c.versionMajor).arg(c.versionMinor).arg(c.versionPatch).arg(pre));
+    out.line(QStringLiteral("Version: %1.%2.%3_%4")
+                 .arg(c.versionMajor)
+                 .arg(c.versionMinor)
+                 .arg(c.versionPatch)
+                 .arg(pre));
 }
 
 bool anyOption(const QCommandLineParser& p) {
@@ -49,31 +53,42 @@ bool anyOption(const QCommandLineParser& p) {
 }
 } // namespace
 
-QString SystemCommand::name() const { return QStringLiteral("system"); }
+QString SystemCommand::name() const {
+    return QStringLiteral("system");
+}
 QString SystemCommand::description() const {
-    return QStringLiteral("Without options prints the system block's fields. With options checks the new values with "
-                          "the system configuration screen's rules, writes the block and says when the coupler "
-                          "restarts its network.");
+    return QStringLiteral(
+        "Without options prints the system block's fields. With options checks the new values with "
+        "the system configuration screen's rules, writes the block and says when the coupler "
+        "restarts its network.");
 }
 QString SystemCommand::synopsis() const {
-    return QStringLiteral("HOST[:PORT] [--alias A] [--dhcp on|off] [--ip A --subnet M --gateway G] [--keepalive S] "
-                          "[--link-down disable|hold|stop]");
+    return QStringLiteral(
+        "HOST[:PORT] [--alias A] [--dhcp on|off] [--ip A --subnet M --gateway G] [--keepalive S] "
+        "[--link-down disable|hold|stop]");
 }
 void SystemCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address (port 502 by default)."));
-    parser.addOption({optAlias, QStringLiteral("Device alias (no spaces, at most 21 characters)."), QStringLiteral("A")});
-    parser.addOption({optDhcp, QStringLiteral("Obtain the address from a DHCP server: on or off."), QStringLiteral("on|off")});
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
+                                 QStringLiteral("The coupler's address (port 502 by default)."));
+    parser.addOption(
+        {optAlias, QStringLiteral("Device alias (no spaces, at most 21 characters)."), QStringLiteral("A")});
+    parser.addOption({optDhcp, QStringLiteral("Obtain the address from a DHCP server: on or off."),
+                      QStringLiteral("on|off")});
     parser.addOption({optIp, QStringLiteral("Static IP address."), QStringLiteral("A")});
     parser.addOption({optSubnet, QStringLiteral("Subnet mask."), QStringLiteral("M")});
     parser.addOption({optGateway, QStringLiteral("Gateway."), QStringLiteral("G")});
-    parser.addOption({optKeepalive, QStringLiteral("TCP keepalive interval in seconds, 0 disables it (0..36000)."),
+    parser.addOption({optKeepalive,
+                      QStringLiteral("TCP keepalive interval in seconds, 0 disables it (0..36000)."),
                       QStringLiteral("S")});
-    parser.addOption({optLinkDown,
-                      QStringLiteral("Outputs on a watchdog timeout: disable (outputs off), hold (last state) or "
-                                     "stop (analog outputs to their stop values)."),
-                      QStringLiteral("disable|hold|stop")});
+    parser.addOption(
+        {optLinkDown,
+         QStringLiteral("Outputs on a watchdog timeout: disable (outputs off), hold (last state) or "
+                        "stop (analog outputs to their stop values)."),
+         QStringLiteral("disable|hold|stop")});
 }
-int SystemCommand::minArguments() const { return 1; }
+int SystemCommand::minArguments() const {
+    return 1;
+}
 
 QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
@@ -193,8 +208,9 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
     coupler.disconnect();
     coupler.slots.clear();
     if (networkChanged) {
-        out.notice({QStringLiteral("Network configuration changed. The device will restart its network subsystem."),
-                    NoticeColor::orange, 4});
+        out.notice(
+            {QStringLiteral("Network configuration changed. The device will restart its network subsystem."),
+             NoticeColor::orange, 4});
     } else {
         out.notice({QStringLiteral("Configuration saved successfully"), NoticeColor::green, 2});
     }

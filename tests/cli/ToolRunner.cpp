@@ -1,0 +1,38 @@
+#include "ToolRunner.h"
+
+#include "RunTask.h"
+
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+ToolResult runTool(const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    process.setProgram(QStringLiteral(TARVEK_CLI_PATH));
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    ToolResult result;
+    if (!process.waitForStarted(5000)) {
+        ADD_FAILURE() << "tarvek did not start: " << process.errorString().toStdString();
+        return result;
+    }
+    const bool ended =
+        testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(2000);
+        ADD_FAILURE() << "tarvek " << arguments.join(' ').toStdString() << " did not end in time";
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+quint16 freeLocalPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Runs the tarvek executable as a child process while the test's event loop keeps turning, so
+// simulated couplers served in-process by the test answer it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QString text() const { return QString::fromUtf8(out); }
+    QString errors() const { return QString::fromUtf8(err); }
+};
+
+ToolResult runTool(const QStringList& arguments, int timeoutMs = 30000);
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+quint16 freeLocalPort();
