@@ -1,0 +1,49 @@
+#include "ui/device_selection/DeviceText.h"
+
+#include "ui/shell/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvek {
+
+QString _extractAlias(const DeviceInfo& record) {
+    return record.aliasText();
+}
+
+QString _extractVersion(const DeviceInfo& record) {
+    QString v = QStringLiteral("%1.%2.%3").arg(record.verMajor).arg(record.verMinor).arg(record.verPatch);
+    const QString suffix = record.suffixText().trimmed();
+    if (!suffix.isEmpty())
+        v += QStringLiteral("_") + suffix;
+    return v;
+}
+
+StatusLook deviceStatusLook(int code) {
+    switch (code) {
+    case 0:
+        return {QStringLiteral("Initializing"), theme::orange()};
+    case 1:
+        return {QStringLiteral("Awaiting Configuration"), theme::orange()};
+    case 2:
+        return {QStringLiteral("Operation OK"), theme::green()};
+    case 3:
+        return {QStringLiteral("Suspended"), theme::red()};
+    case 4:
+        return {QStringLiteral("Watchdog Timeout"), theme::purple()};
+    case 5:
+        return {QStringLiteral("Slot Mismatch"), theme::red()};
+    default:
+        return {QStringLiteral("Unknown Status"), theme::grey()};
+    }
+}
+
+double textScaleFor(int windowWidth) {
+    return std::clamp(windowWidth / 1400.0, 0.8, 1.5);
+}
+
+int scaledSize(double base, double scale, int lo, int hi) {
+    return std::clamp(int(std::lround(base * scale)), lo, hi);
+}
+
+} // namespace tarvek

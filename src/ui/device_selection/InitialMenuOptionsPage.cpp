@@ -1,0 +1,399 @@
+#include "ui/device_selection/InitialMenuOptionsPage.h"
+
+#include "common/Errors.h"
+#include "common/Log.h"
+#include "coupler/ConnectSequence.h"
+#include "coupler/Tarvek.h"
+#include "ui/device_selection/DeviceCard.h"
+#include "ui/device_selection/DeviceText.h"
+#include "ui/device_selection/LinkLocalDialog.h"
+#include "ui/factory_reset/FactoryResetDialog.h"
+#include "ui/shell/DialogHooks.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
+#include "ui/widgets/Assets.h"
+#include "ui/widgets/BlinkLedButton.h"
+#include "ui/widgets/Icons.h"
+#include "ui/widgets/Spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvek {
+
+DiscoveryTimings InitialMenuOptionsPage::discoveryTimings{};
+
+namespace {
+QPushButton* connectButton(double textScale, QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("Connect"), parent);
+    b->setIcon(icon(IconKind::link, Qt::white, 26));
+    b->setIconSize(QSize(22, 22));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                       " padding: 18px 12px; font-size: %2px; font-weight: 600; }"
+                       "QPushButton:hover { background: #256b29; }")
+            .arg(theme::css(theme::green()))
+            .arg(scaledSize(14, textScale, 17, 22)));
+    return b;
+}
+} // namespace
+
+InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected, QWidget* parent)
+    : QWidget(parent), onConnected(std::move(onConnected)) {
+    setObjectName(QStringLiteral("initialMenuOptionsPage"));
+    Tarvek& coupler = Tarvek::instance();
+    m_textScale = textScaleFor(window() && window() != this ? window()->width() : 1400);
+    const double s = m_textScale;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("selectionBox"));
+    box->setMaximumWidth(1200);
+    box->setStyleSheet(QStringLiteral(
+        "QFrame#selectionBox { background: white; border: 1px solid #222; border-radius: 12px; }"));
+    outer->addWidget(box, 0, Qt::AlignHCenter);
+
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(36, 18, 36, 24);
+    col->setSpacing(14);
+
+    // 1. the maker's logo
+    auto* logo = new QLabel(box);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap pm = loadAsset(logoImagePath);
+    if (!pm.isNull())
+        logo->setPixmap(pm.scaled(280, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+
+    // 2. the manual connection card
+    auto* manual = new QFrame(box);
+    manual->setObjectName(QStringLiteral("manualCard"));
+    manual->setStyleSheet(
+        QStringLiteral(
+            "QFrame#manualCard { background: %1; border: 1px solid #c7d9f2; border-radius: 10px; }")
+            .arg(theme::css(theme::primaryLight())));
+    auto* mrow = new QHBoxLayout(manual);
+    mrow->setContentsMargins(20, 14, 20, 14);
+    mrow->setSpacing(16);
+    auto* netIcon = new QLabel(manual);
+    netIcon->setPixmap(iconPixmap(IconKind::network, theme::primaryDark(), 32));
+    mrow->addWidget(netIcon);
+    auto* fieldBox = new QWidget(manual);
+    auto* fcol = new QVBoxLayout(fieldBox);
+    fcol->setContentsMargins(0, 0, 0, 0);
+    fcol->setSpacing(3);
+    auto* fieldLabel = new QLabel(QStringLiteral("Manual IP Address Connection"), fieldBox);
+    fieldLabel->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
+                                  .arg(scaledSize(12, s, 12, 16))
+                                  .arg(theme::css(theme::primaryDark())));
+    fcol->addWidget(fieldLabel);
+    _ipController = new QLineEdit(fieldBox);
+    _ipController->setObjectName(QStringLiteral("manualIpField"));
+    _ipController->setMaxLength(16);
+    _ipController->setMaximumWidth(300);
+    _ipController->setMinimumWidth(240);
+    _ipController->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
+                       " padding: 9px 10px; font-size: %1px; }"
+                       "QLineEdit:focus { border: 2px solid %2; }")
+            .arg(scaledSize(14, s, 16, 20))
+            .arg(theme::css(theme::primary())));
+    fcol->addWidget(_ipController);
+    mrow->addWidget(fieldBox);
+    auto* manualConnect = connectButton(s, manual);
+    manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
+    connect(manualConnect, &QPushButton::clicked, this, [this] { connectTo(std::nullopt); });
+    mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
+    mrow->addStretch();
+    m_lookupPair = new QWidget(manual);
+    m_lookupPair->setObjectName(QStringLiteral("lookupPair"));
+    m_lookupLayout = new QHBoxLayout(m_lookupPair);
+    m_lookupLayout->setContentsMargins(0, 0, 0, 0);
+    m_lookupLayout->setSpacing(8);
+    mrow->addWidget(m_lookupPair, 0, Qt::AlignVCenter);
+    col->addWidget(manual);
+
+    // 3. the device list
+    auto* listBox = new QFrame(box);
+    listBox->setObjectName(QStringLiteral("deviceListBox"));
+    listBox->setStyleSheet(
+        QStringLiteral(
+            "QFrame#deviceListBox { background: white; border: 1px solid %1; border-radius: 8px; }")
+            .arg(theme::css(theme::border())));
+    listBox->setMinimumSize(400, 250);
+    auto* lcol = new QVBoxLayout(listBox);
+    lcol->setContentsMargins(2, 2, 2, 2);
+    m_listScroll = new QScrollArea(listBox);
+    m_listScroll->setObjectName(QStringLiteral("deviceList"));
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listContent = new QWidget(m_listScroll);
+    m_listContent->setObjectName(QStringLiteral("deviceListContent"));
+    m_listContent->setStyleSheet(QStringLiteral("QWidget#deviceListContent { background: white; }"));
+    m_listLayout = new QVBoxLayout(m_listContent);
+    m_listLayout->setContentsMargins(12, 12, 12, 12);
+    m_listLayout->setSpacing(10);
+    m_listScroll->setWidget(m_listContent);
+    lcol->addWidget(m_listScroll);
+    col->addWidget(listBox, 1);
+
+    // 4. "Scan for Devices"
+    auto* scanButton = new QPushButton(QStringLiteral("Scan for Devices"), box);
+    scanButton->setObjectName(QStringLiteral("scanButton"));
+    scanButton->setIcon(icon(IconKind::sensors, QColor(0x1d, 0x25, 0x30), 24));
+    scanButton->setIconSize(QSize(22, 22));
+    scanButton->setCursor(Qt::PointingHandCursor);
+    scanButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #cfe2fb; color: black; border: 1px solid #a9c6ee;"
+                       " border-radius: 8px; padding: 10px 26px; font-size: %1px; font-weight: 600; }"
+                       "QPushButton:hover { background: #bcd6fa; }")
+            .arg(scaledSize(14, s, 16, 20)));
+    connect(scanButton, &QPushButton::clicked, this, &InitialMenuOptionsPage::scan);
+    col->addWidget(scanButton, 0, Qt::AlignHCenter);
+
+    // Start: the coupler's address in the field, its port for the next connect, the first scan.
+    _ipController->setText(coupler.ip);
+    _portController = QString::number(coupler.port);
+    connect(_ipController, &QLineEdit::textChanged, this, &InitialMenuOptionsPage::onIpTextChanged);
+    rebuildLookupPair();
+    _isScanning = true;
+    rebuildDeviceList();
+    runScan(QPointer<InitialMenuOptionsPage>(this));
+}
+
+InitialMenuOptionsPage::~InitialMenuOptionsPage() = default;
+
+void InitialMenuOptionsPage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The list box follows the window: 35 % of its height, 70 % of its width (at least 400 x 250).
+    if (auto* listBox = findChild<QFrame*>(QStringLiteral("deviceListBox"))) {
+        QWidget* w = window();
+        listBox->setFixedSize(std::max(400, int(w->width() * 0.7)), std::max(250, int(w->height() * 0.35)));
+    }
+}
+
+void InitialMenuOptionsPage::onIpTextChanged(const QString& text) {
+    if (_lookedUpDevice && _lookedUpDevice->ip != text) {
+        _lookedUpDevice.reset();
+        rebuildLookupPair();
+    }
+}
+
+void InitialMenuOptionsPage::scan() {
+    _isScanning = true;
+    _devices.clear();
+    rebuildDeviceList();
+    runScan(QPointer<InitialMenuOptionsPage>(this));
+}
+
+QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPage> self) {
+    DiscoveryResult result;
+    try {
+        result = co_await sendAndListenMulticast(std::nullopt, discoveryTimings);
+    } catch (const std::exception& e) {
+        if (self)
+            showToast(self, errorText(e), theme::red(), 3);
+    }
+    if (!self)
+        co_return;
+    self->_devices = std::move(result);
+    self->_isScanning = false;
+    ++self->m_scansFinished;
+    self->rebuildDeviceList();
+}
+
+void InitialMenuOptionsPage::rebuildDeviceList() {
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (_devices.empty()) {
+        auto* holder = new QWidget(m_listContent);
+        auto* hcol = new QVBoxLayout(holder);
+        hcol->setAlignment(Qt::AlignCenter);
+        hcol->setSpacing(14);
+        auto* text = new QLabel(holder);
+        text->setObjectName(QStringLiteral("listMessage"));
+        text->setAlignment(Qt::AlignCenter);
+        if (_isScanning) {
+            text->setText(QStringLiteral("Searching for devices on the network..."));
+            text->setStyleSheet(QStringLiteral("font-size: 18px; font-style: italic; color: %1;")
+                                    .arg(theme::css(theme::textMuted())));
+            hcol->addWidget(text);
+            hcol->addWidget(new Spinner(40, holder), 0, Qt::AlignHCenter);
+        } else {
+            text->setText(QStringLiteral("No device found"));
+            text->setStyleSheet(QStringLiteral("font-size: 18px; color: #1d2530;"));
+            hcol->addWidget(text);
+        }
+        m_listLayout->addWidget(holder, 1);
+        return;
+    }
+    DeviceCard::Actions actions;
+    QPointer<InitialMenuOptionsPage> self(this);
+    actions.connect = [self](const QString& ip) {
+        if (self)
+            self->connectTo(ip);
+    };
+    actions.factoryReset = [self](int entry, const DeviceInfo& d) {
+        if (self)
+            self->openFactoryResetFor(entry, d);
+    };
+    for (const auto& [number, device] : _devices)
+        m_listLayout->addWidget(
+            new DeviceCard(number, device, m_textScale, _ipController, actions, m_listContent));
+    m_listLayout->addStretch(1);
+}
+
+void InitialMenuOptionsPage::rebuildLookupPair() {
+    while (QLayoutItem* item = m_lookupLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (_isLookingUp) {
+        auto* sp = new Spinner(26, m_lookupPair);
+        sp->setObjectName(QStringLiteral("lookupSpinner"));
+        m_lookupLayout->addWidget(sp);
+        return;
+    }
+    auto* reset = new QToolButton(m_lookupPair);
+    reset->setObjectName(QStringLiteral("lookupFactoryResetButton"));
+    reset->setToolTip(QStringLiteral("Factory Reset"));
+    reset->setIconSize(QSize(26, 26));
+    reset->setAutoRaise(true);
+    reset->setCursor(Qt::PointingHandCursor);
+    if (!_lookedUpDevice) {
+        auto* identify = new QPushButton(QStringLiteral("Identify"), m_lookupPair);
+        identify->setObjectName(QStringLiteral("lookupIdentifyButton"));
+        identify->setLayoutDirection(Qt::RightToLeft);
+        identify->setIcon(icon(IconKind::bulb, theme::grey(), 28));
+        identify->setIconSize(QSize(28, 28));
+        identify->setCursor(Qt::PointingHandCursor);
+        identify->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { border: none; background: transparent; color: %1; font-size: %2px;"
+                " padding: 4px 6px; } QPushButton:hover { background: rgba(0,0,0,18); border-radius: 6px; }")
+                .arg(theme::css(theme::textMuted()))
+                .arg(qRound(14 * 1.2 * m_textScale)));
+        connect(identify, &QPushButton::clicked, this, [this] { lookup(false); });
+        m_lookupLayout->addWidget(identify);
+        reset->setIcon(icon(IconKind::warning, theme::grey(), 26));
+        connect(reset, &QToolButton::clicked, this, [this] { lookup(true); });
+    } else {
+        m_lookupLayout->addWidget(new BlinkLedButton(_lookedUpDevice->mac, QStringLiteral("Identify"),
+                                                     1.2 * m_textScale, m_lookupPair));
+        reset->setIcon(icon(IconKind::warning, theme::red(), 26));
+        connect(reset, &QToolButton::clicked, this, [this] {
+            if (_lookedUpDevice)
+                openFactoryResetFor(0, *_lookedUpDevice);
+        });
+    }
+    m_lookupLayout->addWidget(reset);
+}
+
+void InitialMenuOptionsPage::openFactoryResetFor(int entryNumber, const DeviceInfo& device) {
+    openFactoryReset(this, entryNumber, device);
+}
+
+QCoro::Task<void> InitialMenuOptionsPage::lookup(bool thenFactoryReset) {
+    return runLookup(QPointer<InitialMenuOptionsPage>(this), thenFactoryReset);
+}
+
+QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsPage> self,
+                                                    bool thenFactoryReset) {
+    if (!self)
+        co_return;
+    const QString text = self->_ipController->text();
+    if (!isValidIpAddress(text)) {
+        showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
+        co_return;
+    }
+    const QString address = text.trimmed();
+    self->_isLookingUp = true;
+    self->rebuildLookupPair();
+    std::optional<DeviceInfo> found;
+    try {
+        found = co_await getDeviceInfoByIp(address, discoveryTimings);
+    } catch (const std::exception& e) {
+        diagLog(QStringLiteral("Lookup failed: ") + errorText(e));
+    }
+    if (!self)
+        co_return;
+    if (self->_ipController->text().trimmed() != address)
+        self->_ipController->setText(address);
+    self->_lookedUpDevice = found;
+    self->_isLookingUp = false;
+    self->rebuildLookupPair();
+    if (!found) {
+        showToast(self, QStringLiteral("Could not find device at ") + address, theme::red(), 2);
+        co_return;
+    }
+    showToast(self, QStringLiteral("Found device: ") + _extractAlias(*found), theme::green(), 2);
+    if (thenFactoryReset)
+        self->openFactoryResetFor(0, *found);
+}
+
+QCoro::Task<void> InitialMenuOptionsPage::connectTo(std::optional<QString> ipAddress) {
+    return runConnect(QPointer<InitialMenuOptionsPage>(this), std::move(ipAddress));
+}
+
+QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptionsPage> self,
+                                                     std::optional<QString> ipAddress) {
+    if (!self)
+        co_return;
+    const QString address = ipAddress ? *ipAddress : self->_ipController->text().trimmed();
+    if (ipAddress) {
+        self->_ipController->setText(*ipAddress);
+        if (self->_lookedUpDevice) {
+            self->_lookedUpDevice.reset();
+            self->rebuildLookupPair();
+        }
+    }
+    if (!isValidIpAddress(address)) {
+        showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
+        co_return;
+    }
+    if (ipAddress && address.startsWith(QStringLiteral("169.254."))) {
+        auto* dialog = new LinkLocalDialog(address, self->window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        co_await showModal(dialog);
+        co_return;
+    }
+    std::optional<QByteArray> mac;
+    if (self->_lookedUpDevice && self->_lookedUpDevice->mac.size() == 6)
+        mac = self->_lookedUpDevice->mac;
+    const int port = self->_portController.toInt();
+    // The sequence may outlive this screen; its notices then go to the window.
+    QPointer<QWidget> window(self->window());
+    NoticeSink notify = [self, window](const Notice& n) {
+        QWidget* where = self ? static_cast<QWidget*>(self) : window.data();
+        if (where)
+            showToast(where, n);
+        else
+            ToastQueue::history().append(n.text);
+    };
+    ConnectOutcome outcome = ConnectOutcome::notConnected;
+    try {
+        outcome = co_await runConnectSequence(Tarvek::instance(), address, port, mac, notify);
+    } catch (const std::exception& e) {
+        notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});
+        co_return;
+    }
+    if (outcome == ConnectOutcome::handedOver && self && self->onConnected)
+        self->onConnected();
+}
+
+} // namespace tarvek

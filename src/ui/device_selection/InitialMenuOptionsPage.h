@@ -1,0 +1,78 @@
+#pragma once
+// The device selection screen: scans for couplers when it opens and on "Scan for Devices",
+// lists them on cards, and connects to a listed coupler or to an address typed by hand. Also
+// offers identify and factory reset for listed couplers and for one looked up by address.
+
+#include "discovery/Discovery.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tarvek {
+
+class Tarvek;
+
+class InitialMenuOptionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit InitialMenuOptionsPage(std::function<void()> onConnected, QWidget* parent = nullptr);
+    ~InitialMenuOptionsPage() override;
+
+    // The discovery waits of every scan and lookup (tests shorten them).
+    static DiscoveryTimings discoveryTimings;
+
+    // "Scan for Devices".
+    void scan();
+    // The Connect buttons: a card passes its address; the manual row passes none.
+    QCoro::Task<void> connectTo(std::optional<QString> ipAddress);
+    // The grey "Identify" / factory reset pair: looks the typed address up.
+    QCoro::Task<void> lookup(bool thenFactoryReset);
+
+    bool isScanning() const { return _isScanning; }
+    bool isLookingUp() const { return _isLookingUp; }
+    const DiscoveryResult& devices() const { return _devices; }
+    const std::optional<DeviceInfo>& lookedUpDevice() const { return _lookedUpDevice; }
+    QLineEdit* ipField() const { return _ipController; }
+    int scansFinished() const { return m_scansFinished; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    static QCoro::Task<void> runScan(QPointer<InitialMenuOptionsPage> self);
+    static QCoro::Task<void> runConnect(QPointer<InitialMenuOptionsPage> self,
+                                        std::optional<QString> ipAddress);
+    static QCoro::Task<void> runLookup(QPointer<InitialMenuOptionsPage> self, bool thenFactoryReset);
+    void openFactoryResetFor(int entryNumber, const DeviceInfo& device);
+    void rebuildDeviceList();
+    void rebuildLookupPair();
+    void onIpTextChanged(const QString& text);
+
+    std::function<void()> onConnected;
+    QLineEdit* _ipController = nullptr;
+    QString _portController;
+    DiscoveryResult _devices;
+    bool _isScanning = false;
+    std::optional<DeviceInfo> _lookedUpDevice;
+    bool _isLookingUp = false;
+    int m_scansFinished = 0;
+    double m_textScale = 1.0;
+
+    QWidget* m_listContent = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    QWidget* m_lookupPair = nullptr;
+    QHBoxLayout* m_lookupLayout = nullptr;
+};
+
+} // namespace tarvek

@@ -1,0 +1,103 @@
+#pragma once
+// The home page: device selection while nothing is connected or loaded; otherwise "Module
+// Configuration", the station as a row of tall containers (coupler, slots, Add Slot in offline
+// work). Hosts the side menu (and decides which of its entries are active), the floating
+// "Configure" / "Export Configuration" button and the handlers of the menu entries.
+
+#include "coupler/ConnectSequence.h"
+#include "ui/device_selection/InitialMenuOptionsPage.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace tarvek {
+
+class AppSideMenu;
+class InitialMenuOptionsPage;
+class Slot;
+class Tarvek;
+
+class MyHomePage : public QWidget {
+    Q_OBJECT
+public:
+    MyHomePage(QString title, QString packageInfo, QWidget* parent = nullptr);
+    ~MyHomePage() override;
+
+    enum class Situation { notConfigured, online, offline };
+    Situation situation() const;
+
+    // Rebuilds everything from the coupler object (keeps a device selection screen already shown).
+    void rebuild();
+
+    // The side menu's map, from the coupler's connected flag and slot list.
+    static QMap<QString, bool> itemEnabledFor(const Tarvek& coupler);
+
+    // Handlers (the side menu and the floating button run these; tests call them too).
+    void onDisconnect();
+    QCoro::Task<void> _handleConfigureDevice();
+    void _handleExportConfiguration();
+    void _handleImportConfiguration();
+    void openOfflineConfiguration();
+    void createOfflineConfiguration();
+    void _handleUpdateFirmware();
+    void _handleSideMenuWidthChange(double width);
+    void _navigateToSystemConfigPage();
+
+    // Taps on the station row.
+    void tapCoupler();
+    void tapSlot(int index);
+    void _showDeleteConfirmationDialog(int index);
+
+    // Names of the status dot for a coupler state (Offline Mode overrides).
+    static QString statusDotText(const Tarvek& coupler);
+    static QColor statusDotColor(const Tarvek& coupler);
+    // The values of the configuration card.
+    static QString versionText(const Tarvek& coupler);
+    static QString keepaliveText(const Tarvek& coupler);
+    static QString linkDownText(const Tarvek& coupler);
+
+    AppSideMenu* sideMenu() const { return m_menu; }
+    InitialMenuOptionsPage* deviceSelection() const { return m_selection; }
+    QPushButton* floatingButton() const { return m_fab; }
+    std::optional<int> selectedSlotIndex() const { return _selectedSlotIndex; }
+    bool isCouplerExpanded() const { return _isCouplerExpanded; }
+    double sideMenuWidth() const { return _sideMenuWidth; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static QCoro::Task<void> runConfigure(QPointer<MyHomePage> self);
+    void layoutBody();
+    QWidget* buildModuleConfiguration();
+    QWidget* _buildTarvekContainer();
+    QWidget* _buildConfigCard();
+    QWidget* _buildSlotContainer(int index, bool selected);
+    QWidget* buildAddSlotTile();
+    void _buildFloatingActionButton();
+
+    Tarvek& coupler;
+    QString title;
+    QString packageInfo;
+    std::optional<int> _selectedSlotIndex;
+    bool _isCouplerExpanded = false;
+    double _sideMenuWidth = 240;
+
+    QWidget* m_body = nullptr;
+    QWidget* m_content = nullptr;
+    QPointer<InitialMenuOptionsPage> m_selection;
+    AppSideMenu* m_menu = nullptr;
+    QPushButton* m_fab = nullptr;
+    QScrollArea* m_row = nullptr;
+    int m_rowScroll = 0;
+};
+
+} // namespace tarvek

@@ -1,0 +1,259 @@
+#include "ui/shell/AppSideMenu.h"
+
+#include "coupler/Tarvek.h"
+#include "ui/io_config/IoCfgPage.h"
+#include "ui/modbus_map/MbMapPage.h"
+#include "ui/shell/AboutDialog.h"
+#include "ui/shell/DialogHooks.h"
+#include "ui/shell/PageStack.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
+#include "ui/system_config/CouplerCfgPage.h"
+#include "ui/widgets/Icons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvek {
+
+namespace {
+struct Entry {
+    const char* id;
+    const char* label;
+    IconKind icon;
+    bool red;
+    bool defaultActive;
+};
+
+const Entry entries[] = {
+    {"systemConfig", "System Configuration", IconKind::settings, false, true},
+    {"ioConfig", "IO Configuration", IconKind::swapArrows, false, true},
+    {"modbusMap", "Modbus Registers Map", IconKind::list, false, true},
+    {"exportConfig", "Export Configuration", IconKind::save, false, true},
+    {"importConfig", "Import Configuration", IconKind::upload, false, true},
+    {"updateFirmware", "Update Firmware", IconKind::systemUpdate, false, true},
+    {"createOfflineConfigurationFile", "Create Offline Configuration File", IconKind::copyFile, false, false},
+    {"openOfflineConfigurationFile", "Open Offline Configuration File", IconKind::openFile, false, false},
+    {"disconnect", "Disconnect", IconKind::logout, true, true},
+};
+
+// Pushes a page and makes its close requests leave it.
+template <typename Page> void pushWired(QWidget* context, Page* page) {
+    pushPage(context, page);
+    QObject::connect(page, &Page::closeRequested, page, [page] { popPage(page); });
+}
+} // namespace
+
+const QStringList& AppSideMenu::itemIds() {
+    static const QStringList ids = [] {
+        QStringList l;
+        for (const Entry& e : entries)
+            l << QString::fromLatin1(e.id);
+        return l;
+    }();
+    return ids;
+}
+
+QString AppSideMenu::itemLabel(const QString& id) {
+    for (const Entry& e : entries)
+        if (id == QLatin1String(e.id))
+            return QString::fromLatin1(e.label);
+    return QString();
+}
+
+AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("appSideMenu"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral(
+            "QFrame#appSideMenu { background: white; border-right: 1px solid %1; }"
+            "QPushButton[menuItem=\"true\"] { text-align: left; border: none; background: transparent;"
+            " padding: 0 12px; font-size: 14px; }"
+            "QPushButton[menuItem=\"true\"]:hover { background: #eef3fb; }")
+            .arg(theme::css(theme::border())));
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(14);
+    shadow->setOffset(2, 0);
+    shadow->setColor(QColor(0, 0, 0, 45));
+    setGraphicsEffect(shadow);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 10, 0, 10);
+    col->setSpacing(0);
+    m_itemsLayout = new QVBoxLayout;
+    m_itemsLayout->setSpacing(2);
+    col->addLayout(m_itemsLayout);
+    col->addStretch();
+
+    for (const Entry& e : entries) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(e.id));
+        b->setProperty("menuItem", true);
+        b->setFixedHeight(40);
+        b->setIconSize(QSize(22, 22));
+        b->setFocusPolicy(Qt::NoFocus);
+        const QString id = QString::fromLatin1(e.id);
+        connect(b, &QPushButton::clicked, this, [this, id] { tap(id); });
+        m_items.insert(id, b);
+        m_itemsLayout->addWidget(b);
+    }
+
+    // About: only while expanded, a small card at the bottom left.
+    m_about = new QPushButton(QStringLiteral("About"), this);
+    m_about->setObjectName(QStringLiteral("aboutButton"));
+    m_about->setIcon(icon(IconKind::info, theme::primary(), 22));
+    m_about->setIconSize(QSize(22, 22));
+    m_about->setCursor(Qt::PointingHandCursor);
+    m_about->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid #d5e3f6; border-radius: 8px;"
+                       " padding: 8px 14px; font-size: 16px; color: #1d2530; text-align: left; }"
+                       "QPushButton:hover { background: #d6e6fa; }")
+            .arg(theme::css(theme::primaryLight())));
+    connect(m_about, &QPushButton::clicked, this, &AppSideMenu::_showAboutDialog);
+    auto* aboutRow = new QHBoxLayout;
+    aboutRow->setContentsMargins(12, 0, 0, 10);
+    aboutRow->addWidget(m_about);
+    aboutRow->addStretch();
+    col->addLayout(aboutRow);
+
+    // The collapse toggle straddles the right edge; it is a child of the parent so it can overhang.
+    m_toggleBox = new QFrame(parent ? parent : this);
+    m_toggleBox->setObjectName(QStringLiteral("menuToggleBox"));
+    m_toggleBox->setStyleSheet(
+        QStringLiteral(
+            "QFrame#menuToggleBox { background: #e3eefb; border: 1px solid %1; border-radius: 8px; }")
+            .arg(theme::css(theme::primary())));
+    auto* tshadow = new QGraphicsDropShadowEffect(m_toggleBox);
+    tshadow->setBlurRadius(8);
+    tshadow->setOffset(0, 1);
+    tshadow->setColor(QColor(0, 0, 0, 40));
+    m_toggleBox->setGraphicsEffect(tshadow);
+    auto* tl = new QVBoxLayout(m_toggleBox);
+    tl->setContentsMargins(1, 1, 1, 1);
+    m_toggle = new QToolButton(m_toggleBox);
+    m_toggle->setObjectName(QStringLiteral("menuToggle"));
+    m_toggle->setAutoRaise(true);
+    m_toggle->setIconSize(QSize(18, 18));
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    tl->addWidget(m_toggle);
+    m_toggleBox->setFixedSize(30, 30);
+    connect(m_toggle, &QToolButton::clicked, this, &AppSideMenu::toggle);
+
+    setFixedWidth(expandedWidth);
+    _buildMenuItems();
+}
+
+void AppSideMenu::setItemEnabled(const QMap<QString, bool>& itemEnabled) {
+    m_options.itemEnabled = itemEnabled;
+    _buildMenuItems();
+}
+
+bool AppSideMenu::isItemActive(const QString& id) const {
+    return m_active.value(id, false);
+}
+
+QPushButton* AppSideMenu::item(const QString& id) const {
+    return m_items.value(id);
+}
+
+void AppSideMenu::_buildMenuItems() {
+    const bool connected = Tarvek::instance().isConnected;
+    for (const Entry& e : entries) {
+        const QString id = QString::fromLatin1(e.id);
+        bool active = m_options.itemEnabled.value(id, e.defaultActive);
+        if (id == QLatin1String("updateFirmware") && !connected)
+            active = false;
+        m_active[id] = active;
+        QPushButton* b = m_items.value(id);
+        const QColor iconColor = active ? (e.red ? theme::red() : theme::primary()) : theme::inactive();
+        b->setIcon(iconPixmap(e.icon, iconColor, 22));
+        b->setText(m_expanded ? QStringLiteral("  ") + QString::fromLatin1(e.label) : QString());
+        b->setToolTip(m_expanded ? QString() : QString::fromLatin1(e.label));
+        b->setStyleSheet(QStringLiteral("color: %1;")
+                             .arg(active ? QStringLiteral("black") : theme::css(theme::inactive())));
+        b->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        b->setProperty("active", active);
+    }
+    m_about->setVisible(m_expanded);
+    m_toggle->setIcon(
+        icon(m_expanded ? IconKind::chevronsLeft : IconKind::chevronsRight, theme::primary(), 18));
+    m_toggle->setToolTip(m_expanded ? QStringLiteral("Collapse menu") : QStringLiteral("Expand menu"));
+    placeToggle();
+}
+
+void AppSideMenu::toggle() {
+    m_expanded = !m_expanded;
+    setFixedWidth(m_expanded ? expandedWidth : collapsedWidth);
+    _buildMenuItems();
+    if (m_options.onWidthChanged)
+        m_options.onWidthChanged(m_expanded ? expandedWidth : collapsedWidth);
+}
+
+void AppSideMenu::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    placeToggle();
+}
+
+void AppSideMenu::placeToggle() {
+    if (!m_toggleBox)
+        return;
+    if (m_toggleBox->parentWidget() == this) {
+        m_toggleBox->move(width() - m_toggleBox->width() - 2, height() - 20 - m_toggleBox->height());
+    } else {
+        const QPoint topLeft = geometry().topLeft();
+        m_toggleBox->move(topLeft.x() + width() + 12 - m_toggleBox->width(),
+                          topLeft.y() + height() - 20 - m_toggleBox->height());
+    }
+    m_toggleBox->raise();
+}
+
+void AppSideMenu::tap(const QString& id) {
+    if (!isItemActive(id))
+        return;
+    Tarvek& coupler = Tarvek::instance();
+    auto run = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    if (id == QLatin1String("systemConfig")) {
+        auto* page = new CouplerCfgPage(coupler, m_options.onRefresh);
+        pushWired(this, page);
+        QPointer<CouplerCfgPage> guard(page);
+        connect(page, &CouplerCfgPage::returnHomeRequested, page, [guard] {
+            if (!guard)
+                return;
+            if (auto* s = PageStack::of(guard))
+                while (s->depth() > 1)
+                    s->pop();
+        });
+    } else if (id == QLatin1String("ioConfig")) {
+        pushWired(this, new IoCfgPage(coupler));
+    } else if (id == QLatin1String("modbusMap")) {
+        pushWired(this, new MbMapPage(coupler));
+    } else if (id == QLatin1String("exportConfig")) {
+        run(m_options.onExportConfiguration);
+    } else if (id == QLatin1String("importConfig")) {
+        run(m_options.onImportConfiguration);
+    } else if (id == QLatin1String("updateFirmware")) {
+        if (coupler.isConnected)
+            run(m_options.onUpdateFirmware);
+        else
+            showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
+    } else if (id == QLatin1String("createOfflineConfigurationFile")) {
+        run(m_options.onCreateOfflineConfigurationFile);
+    } else if (id == QLatin1String("openOfflineConfigurationFile")) {
+        run(m_options.onOpenOfflineConfigurationFile);
+    } else if (id == QLatin1String("disconnect")) {
+        run(m_options.onDisconnect);
+    }
+}
+
+void AppSideMenu::_showAboutDialog() {
+    auto* dialog = new AboutDialog(m_options.packageInfo, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showModal(dialog);
+}
+
+} // namespace tarvek

@@ -1,0 +1,70 @@
+#pragma once
+// The collapsible side menu over the home page's left edge: nine entries whose active flags come
+// from the home page, a collapse toggle (240 / 50 wide) and, while expanded, the About entry.
+
+#include <QFrame>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarvek {
+
+class AppSideMenu : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int expandedWidth = 240;
+    static constexpr int collapsedWidth = 50;
+
+    struct Options {
+        QString packageInfo; // the version text shown in the About dialog
+        std::function<void()> onDisconnect;
+        std::function<void()> onExportConfiguration;
+        std::function<void()> onImportConfiguration;
+        std::function<void()> onUpdateFirmware;
+        std::function<void()> onRefresh; // handed to the system configuration screen as onSaved
+        std::function<void()> onCreateOfflineConfigurationFile;
+        std::function<void()> onOpenOfflineConfigurationFile;
+        QMap<QString, bool> itemEnabled;
+        std::function<void(double)> onWidthChanged;
+    };
+
+    // The entries, top to bottom: identifier, label.
+    static const QStringList& itemIds();
+    static QString itemLabel(const QString& id);
+
+    explicit AppSideMenu(Options options, QWidget* parent = nullptr);
+
+    // The home page rebuilds the entries with a new map (connected flag and slots changed).
+    void setItemEnabled(const QMap<QString, bool>& itemEnabled);
+    // Whether an entry is active now (after defaults and the "updateFirmware" rule).
+    bool isItemActive(const QString& id) const;
+    QPushButton* item(const QString& id) const;
+
+    bool isExpanded() const { return m_expanded; }
+    void toggle();
+
+    // Tap on an entry (also used by tests): does nothing when the entry is inactive.
+    void tap(const QString& id);
+
+private:
+    void _buildMenuItems();
+    void _showAboutDialog();
+    void placeToggle();
+    void resizeEvent(QResizeEvent*) override;
+
+    Options m_options;
+    bool m_expanded = true;
+    QMap<QString, bool> m_active;
+    QMap<QString, QPushButton*> m_items;
+    QVBoxLayout* m_itemsLayout = nullptr;
+    QFrame* m_toggleBox = nullptr;
+    QToolButton* m_toggle = nullptr;
+    QPushButton* m_about = nullptr;
+};
+
+} // namespace tarvek

@@ -1,0 +1,84 @@
+#include "ui/widgets/BlinkLedButton.h"
+
+#include "common/Log.h"
+#include "discovery/DeviceCommands.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
+#include "ui/widgets/Icons.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace tarvek {
+
+int BlinkLedButton::blinkIntervalMs = 300;
+int BlinkLedButton::ackWaitMs = defaultAckWaitMs;
+
+namespace {
+QColor dimGrey() {
+    return QColor(0, 0, 0, 97);
+} // black at 38 %
+QColor yellow() {
+    return QColor(0xff, 0xc1, 0x07);
+}
+} // namespace
+
+BlinkLedButton::BlinkLedButton(QByteArray mac, QString label, double textScale, QWidget* parent)
+    : QPushButton(label, parent), m_mac(std::move(mac)) {
+    setObjectName(QStringLiteral("blinkLedButton"));
+    setCursor(Qt::PointingHandCursor);
+    setLayoutDirection(Qt::RightToLeft); // label first, bulb after it
+    setIconSize(QSize(28, 28));
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton#blinkLedButton { border: none; background: transparent; color: %1;"
+            " font-size: %2px; padding: 4px 6px; }"
+            "QPushButton#blinkLedButton:hover { background: rgba(31,95,191,25); border-radius: 6px; }")
+            .arg(theme::css(theme::primaryDark()))
+            .arg(qRound(14 * textScale)));
+    setBulb(dimGrey());
+    connect(this, &QPushButton::clicked, this, &BlinkLedButton::onPressed);
+}
+
+void BlinkLedButton::setBulb(const QColor& color) {
+    m_bulbColor = color;
+    setIcon(tarvek::icon(IconKind::bulb, color, 28));
+}
+
+void BlinkLedButton::onPressed() {
+    QStringList bytes;
+    for (char b : m_mac)
+        bytes << QString::number(quint8(b));
+    consoleLine(QStringLiteral("Blinking LED for device with MAC: [") + bytes.join(QStringLiteral(", ")) +
+                QStringLiteral("]"));
+    sendCommand(QPointer<BlinkLedButton>(this), m_mac);
+    blink(QPointer<BlinkLedButton>(this));
+}
+
+QCoro::Task<void> BlinkLedButton::sendCommand(QPointer<BlinkLedButton> self, QByteArray mac) {
+    int result = 0;
+    try {
+        result = co_await sendBlinkLedCommand(mac, ackWaitMs);
+    } catch (const std::exception& e) {
+        diagLog(QStringLiteral("Identify failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (result != 1 && self)
+        showToast(self, warningText, theme::orange(), 3);
+}
+
+QCoro::Task<void> BlinkLedButton::blink(QPointer<BlinkLedButton> self) {
+    for (int i = 0; i < 10; ++i) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(blinkIntervalMs);
+        co_await timer;
+        if (!self)
+            co_return;
+        ++self->m_toggles;
+        self->setBulb(self->m_bulbColor == yellow() ? dimGrey() : yellow());
+    }
+    if (self)
+        self->setBulb(dimGrey());
+}
+
+} // namespace tarvek
