@@ -82,7 +82,7 @@ TEST(RegisterMapCsv, CouplerRowsPrefixOnlyHoldingAndNeedAnEntryPerRegister) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][5], "=\"00009\""); // no prefix in the coupler's rows
     EXPECT_EQ(rows[1][8], "N/A");
-    coils.statusRegisters = {StatusRegisterInfo{QStringLiteral("only one")}};
+    coils.statusRegisters = {StatusRegisterInfo{QStringLiteral("only one"), QString(), 0, 0, 0}};
     EXPECT_THROW(couplerRows({coils}), std::out_of_range);
 }
 

@@ -433,9 +433,10 @@ TEST(StationFiles, FailureTable) {
             EXPECT_EQ(notices[0].color, row.color);
             EXPECT_EQ(notices[0].seconds, 3);
         }
-        if (row.logLine)
+        if (row.logLine) {
             EXPECT_TRUE(log.containsPrefix(QString::fromUtf8(row.logLine)))
                 << log.lines().join('\n').toStdString();
+        }
 
         const Snapshot after(coupler);
         if (!row.changes) {
@@ -445,15 +446,17 @@ TEST(StationFiles, FailureTable) {
         }
         if (row.op == Op::exportFile) {
             EXPECT_EQ(dialogs, coupler.slots.empty() ? 0 : 1);
-            if (row.result != FileOpResult::done)
+            if (row.result != FileOpResult::done) {
                 EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+            }
         }
         if (row.op == Op::openOffline && row.result == FileOpResult::done) {
             EXPECT_EQ(coupler.context, ContextOptions::offlineMode);
             EXPECT_EQ(coupler.alias, "TARVEK");
         }
-        if (row.op == Op::importFile && row.result == FileOpResult::done)
+        if (row.op == Op::importFile && row.result == FileOpResult::done) {
             EXPECT_EQ(coupler.alias, "LAB-7");
+        }
     }
 }
 

@@ -123,8 +123,9 @@ TEST(FirmwareImage, SelectingAFile) {
         EXPECT_FALSE(sel.fileVersion);
         EXPECT_EQ(notices.back().color, NoticeColor::red);
         EXPECT_EQ(notices.back().seconds, 3);
-        if (!r.notice.isEmpty())
+        if (!r.notice.isEmpty()) {
             EXPECT_EQ(notices.back().text, r.notice);
+        }
     }
     EXPECT_TRUE(log.containsPrefix(QStringLiteral("Error selecting firmware file: ")));
 }

@@ -247,8 +247,9 @@ TEST(FirmwareTransfer, ReplyBytes) {
         SessionRun r(coupler, imageOf(200)); // one page
         ASSERT_TRUE(r.run(5000));
         EXPECT_EQ(r.session->isSuccess(), c.success) << c.firstReply.toHex().constData();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(r.session->statusMessage(), c.message);
+        }
     }
 }
 
