@@ -141,6 +141,11 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
             form.ip = couplercfg::staticIpDefault;
             form.subnet = couplercfg::staticSubnetDefault;
             form.gateway = couplercfg::staticGatewayDefault;
+            if (!parser.isSet(optIp) || !parser.isSet(optSubnet) || !parser.isSet(optGateway))
+                out.error(
+                    QStringLiteral("DHCP off with a link-local address: the static defaults %1 / %2 / %3 are "
+                                   "used where --ip, --subnet or --gateway is not given")
+                        .arg(form.ip, form.subnet, form.gateway));
         }
         form.dhcpEnabled = *dhcpOption;
     }

@@ -266,6 +266,23 @@ TEST(CliSystem, WritesTheBlockAndTellsWhetherTheNetworkRestarts) {
     EXPECT_EQ(s.device.settings.ip, "127.0.0.1");
 }
 
+TEST(CliSystem, DhcpOffFromALinkLocalAddressFillsTheStaticDefaults) {
+    SimStation s({"TK-101"});
+    s.device.settings.dhcp = true;
+    s.device.settings.ip = QStringLiteral("169.254.12.7");
+    s.device.settings.subnet = QStringLiteral("255.255.0.0");
+    // Address and gateway given (loopback); the subnet comes from the screen's defaults.
+    const ToolResult r =
+        runTool({"system", s.address(), "--dhcp", "off", "--ip", "127.0.0.2", "--gateway", "127.0.0.1"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.errors().startsWith("DHCP off with a link-local address")) << r.errors().toStdString();
+    EXPECT_EQ(r.text(), "Network configuration changed. The device will restart its network subsystem.\n");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !s.device.settings.dhcp; }));
+    EXPECT_EQ(s.device.settings.ip, "127.0.0.2");
+    EXPECT_EQ(s.device.settings.subnet, "255.255.255.0");
+    EXPECT_EQ(s.device.settings.gateway, "127.0.0.1");
+}
+
 // ---- export, configure, map
 
 TEST(CliStationFiles, ExportThenConfigureGivesIdenticalBlocks) {
