@@ -170,8 +170,8 @@ int Cli::run(const QStringList& arguments) {
         state.loopRunning = true;
         QCoreApplication::exec();
     }
-    // Closes left over in the background (sockets) get their turn before the program ends.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Work still under way in the background (a connect attempt that outlived its time limit)
+    // is not resumed: the program ends here.
     return state.exitCode;
 }
 
