@@ -8,6 +8,8 @@
 #include "sim/SimCoupler.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
+#include "sim/udp/SimUdpCommandLine.h"
+#include "sim/udp/SimUdpDevice.h"
 
 #include <QCoreApplication>
 
@@ -29,14 +31,19 @@ int main(int argc, char** argv) {
 
     // 1. Options.
     SimOptions options;
+    SimUdpCommandLine udpOptions;
     try {
-        options = SimOptions::parse(QCoreApplication::arguments());
+        QStringList arguments = QCoreApplication::arguments();
+        udpOptions = SimUdpCommandLine::take(arguments);
+        options = SimOptions::parse(arguments);
+        if (udpOptions.ip && !udpOptions.listenGiven)
+            options.listenAddress = *udpOptions.ip;
     } catch (const std::exception& e) {
         printErr(QStringLiteral("tarvek-sim: ") + QString::fromUtf8(e.what()));
         return 2;
     }
     if (options.helpRequested) {
-        std::fputs(SimOptions::helpText().toLocal8Bit().constData(), stdout);
+        std::fputs((SimOptions::helpText() + SimUdpCommandLine::helpText()).toLocal8Bit().constData(), stdout);
         return 0;
     }
 
@@ -61,6 +68,20 @@ int main(int argc, char** argv) {
     }
     if (options.advertiseAddress)
         device->setReachableAt(*options.advertiseAddress, *options.advertisePort);
+    else if (udpOptions.ip)
+        device->setReachableAt(udpOptions.ip->toString(), device->settings.port);
+    std::unique_ptr<SimUdpDevice> udp;
+    if (udpOptions.enabled) {
+        SimUdpOptions o;
+        o.address = udpOptions.ip.value_or(options.listenAddress);
+        o.restartAfterMs = udpOptions.restartAfterMs;
+        udp = std::make_unique<SimUdpDevice>(*device, o);
+        QString error;
+        if (!udp->start(&error)) {
+            printErr(QStringLiteral("tarvek-sim: no UDP side: %1").arg(error));
+            udp.reset();
+        }
+    }
     device->logLine(
         QStringLiteral("coupler '%1' v%2.%3.%4%5, modules %6, status %7 (%8)")
             .arg(device->settings.alias)
