@@ -21,7 +21,7 @@ FactoryResetProcedure::Timings FactoryResetDialog2::timings{};
 namespace {
 QString dialogStyle() {
     return QStringLiteral(
-        "QDialog { background: white; }"
+        "QDialog { background: white; border: 1px solid #aab4c2; }"
         "QLabel { color: #1d2530; }"
         "QPushButton[role=\"text\"] { border: none; background: transparent; font-size: 15px;"
         " padding: 8px 14px; border-radius: 6px; }"

@@ -25,10 +25,10 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
     setWindowTitle(QStringLiteral("Add a Slot"));
     setStyleSheet(
         QStringLiteral(
-            "QDialog { background: white; } QLabel { color: #1d2530; }"
-            "QToolButton[groupHeader=\"true\"] { border: none; background: transparent; font-size: 18px;"
+            "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"
+            "QPushButton[groupHeader=\"true\"] { border: none; background: transparent; font-size: 18px;"
             " font-weight: 700; padding: 8px 4px; text-align: left; color: #1d2530; }"
-            "QToolButton[groupHeader=\"true\"]:hover { background: #eef3fb; border-radius: 6px; }"
+            "QPushButton[groupHeader=\"true\"]:hover { background: #eef3fb; border-radius: 6px; }"
             "QPushButton[modelRow=\"true\"] { border: none; background: transparent; font-size: 15px;"
             " padding: 7px 10px 7px 34px; text-align: left; color: #1d2530; border-radius: 6px; }"
             "QPushButton[modelRow=\"true\"]:hover { background: %1; color: %2; }")
@@ -56,11 +56,10 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(2);
     for (const ModuleGroupList& group : addModuleLists()) {
-        auto* header = new QToolButton(list);
+        auto* header = new QPushButton(list);
         header->setObjectName(QStringLiteral("group_") + group.label);
         header->setProperty("groupHeader", true);
         header->setText(QStringLiteral("\u25B8  ") + group.label);
-        header->setToolButtonStyle(Qt::ToolButtonTextOnly);
         header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         header->setCursor(Qt::PointingHandCursor);
         col->addWidget(header);
@@ -82,7 +81,7 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
         col->addWidget(body);
         m_groupBodies.insert(group.label, body);
         const QString label = group.label;
-        connect(header, &QToolButton::clicked, this, [this, label] {
+        connect(header, &QPushButton::clicked, this, [this, label] {
             if (QWidget* b = m_groupBodies.value(label))
                 setGroupExpanded(label, !b->isVisible());
         });
@@ -120,7 +119,7 @@ void AddSlotDialog::setGroupExpanded(const QString& label, bool expanded) {
     if (!body)
         return;
     body->setVisible(expanded);
-    if (auto* header = findChild<QToolButton*>(QStringLiteral("group_") + label))
+    if (auto* header = findChild<QPushButton*>(QStringLiteral("group_") + label))
         header->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + label);
 }
 

@@ -433,6 +433,8 @@ QWidget* MyHomePage::_buildTarvekContainer() {
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(5, 0, 5, 0);
     row->setSpacing(0);
+    if (_isCouplerExpanded)
+        row->setContentsMargins(5, 0, 24, 0); // room for the status dot beside the card
     row->addWidget(picture(couplerImagePath, 170, containerHeight, frame), 0,
                    Qt::AlignLeft | Qt::AlignVCenter);
     if (_isCouplerExpanded)
@@ -449,7 +451,7 @@ QWidget* MyHomePage::_buildTarvekContainer() {
 QWidget* MyHomePage::_buildConfigCard() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("configCard"));
-    scroll->setFixedWidth(350);
+    scroll->setFixedWidth(340);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea#configCard { background: transparent; }"));
@@ -461,8 +463,8 @@ QWidget* MyHomePage::_buildConfigCard() {
                        "QLabel[rowValue=\"true\"] { color: #1d2530; font-size: 15px; font-weight: 500; }")
             .arg(theme::css(theme::textMuted())));
     auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(10, 26, 14, 12);
-    col->setSpacing(6);
+    col->setContentsMargins(10, 14, 10, 10);
+    col->setSpacing(3);
     auto* t = new QLabel(QStringLiteral("TARVEK Configuration"), card);
     t->setObjectName(QStringLiteral("cardTitle"));
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
@@ -504,7 +506,7 @@ QWidget* MyHomePage::_buildConfigCard() {
     divider();
     tile(QStringLiteral("TCP Keepalive Interval"), keepaliveText(coupler));
     tile(QStringLiteral("Watchdog Timeout Behavior"), linkDownText(coupler));
-    col->addSpacing(8);
+    col->addSpacing(6);
 
     auto* edit = new QPushButton(QStringLiteral("  Edit Configuration"), card);
     edit->setObjectName(QStringLiteral("editConfigurationButton"));
@@ -512,7 +514,7 @@ QWidget* MyHomePage::_buildConfigCard() {
     edit->setCursor(Qt::PointingHandCursor);
     edit->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                       " padding: 9px 14px; font-size: 14px; font-weight: 600; }"
+                       " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
                        "QPushButton:hover { background: %2; }")
             .arg(theme::css(theme::primary()), theme::css(theme::primaryDark())));
     connect(edit, &QPushButton::clicked, this, &MyHomePage::_navigateToSystemConfigPage);
@@ -524,7 +526,7 @@ QWidget* MyHomePage::_buildConfigCard() {
         reset->setCursor(Qt::PointingHandCursor);
         reset->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                           " padding: 9px 14px; font-size: 14px; font-weight: 600; }"
+                           " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
                            "QPushButton:hover { background: #b71c1c; }")
                 .arg(theme::css(theme::red())));
         connect(reset, &QPushButton::clicked, this, [this] { openFactoryReset(this, 0, recordOf(coupler)); });

@@ -13,7 +13,8 @@ QuestionDialog::QuestionDialog(const QString& title, const QString& message, con
                                QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(title);
-    setStyleSheet(QStringLiteral("QDialog { background: white; } QLabel { color: #1d2530; }"));
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(26, 22, 26, 16);
     col->setSpacing(14);

@@ -50,8 +50,8 @@ QLabel* link(const QString& shown, const QString& url, QWidget* parent) {
 AboutDialog::AboutDialog(const QString& version, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About TARVEK Configurator"));
-    setStyleSheet(
-        QStringLiteral("QDialog { background: white; } QLabel { font-size: 14px; color: #1d2530; }"));
+    setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { "
+                                 "font-size: 14px; color: #1d2530; }"));
     resize(520, 560);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 14);

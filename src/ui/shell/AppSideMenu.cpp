@@ -70,7 +70,7 @@ AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_o
         QStringLiteral(
             "QFrame#appSideMenu { background: white; border-right: 1px solid %1; }"
             "QPushButton[menuItem=\"true\"] { text-align: left; border: none; background: transparent;"
-            " padding: 0 12px; font-size: 14px; }"
+            " padding: 0 12px; font-size: 13px; }"
             "QPushButton[menuItem=\"true\"]:hover { background: #eef3fb; }")
             .arg(theme::css(theme::border())));
     auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -169,8 +169,10 @@ void AppSideMenu::_buildMenuItems() {
         QPushButton* b = m_items.value(id);
         const QColor iconColor = active ? (e.red ? theme::red() : theme::primary()) : theme::inactive();
         b->setIcon(iconPixmap(e.icon, iconColor, 22));
-        b->setText(m_expanded ? QStringLiteral("  ") + QString::fromLatin1(e.label) : QString());
-        b->setToolTip(m_expanded ? QString() : QString::fromLatin1(e.label));
+        const QString label = QString::fromLatin1(e.label);
+        const QString shown = b->fontMetrics().elidedText(label, Qt::ElideRight, expandedWidth - 62);
+        b->setText(m_expanded ? QStringLiteral("  ") + shown : QString());
+        b->setToolTip(m_expanded && shown == label ? QString() : label);
         b->setStyleSheet(QStringLiteral("color: %1;")
                              .arg(active ? QStringLiteral("black") : theme::css(theme::inactive())));
         b->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);

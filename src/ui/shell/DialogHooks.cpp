@@ -89,6 +89,12 @@ QCoro::Task<int> showModal(QDialog* dialog) {
     QObject::connect(dialog, &QObject::destroyed, [done]() mutable { done.complete(QDialog::Rejected); });
     closeOnOutsideClick(dialog);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->adjustSize();
+    if (QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
+        // Centred over its window (also where no window manager places it).
+        const QRect g = owner->frameGeometry();
+        dialog->move(g.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    }
     dialog->show();
     DialogHooks::answer(dialog);
     co_return co_await done;
