@@ -208,6 +208,7 @@ void MyHomePage::rebuild() {
     if (!(selection && m_selection && m_content == m_selection->parentWidget())) {
         if (m_content) {
             m_content->hide();
+            m_content->setParent(nullptr); // gone from the page at once, deleted once its events are done
             m_content->deleteLater();
         }
         m_row = nullptr;
@@ -285,6 +286,8 @@ void MyHomePage::_handleSideMenuWidthChange(double width) {
     _sideMenuWidth = width;
     if (m_content && !m_selection) {
         m_rowScroll = m_row ? m_row->horizontalScrollBar()->value() : 0;
+        m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
         m_content = buildModuleConfiguration();
         m_content->show();

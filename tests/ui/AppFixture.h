@@ -1,0 +1,88 @@
+#pragma once
+// Shared pieces of the application's widget tests: the process-wide coupler put back to its start
+// state, discovery kept off every real interface, short waits, and the window with its home page.
+
+#include "coupler/Tarvek.h"
+#include "discovery/NetworkInterfaces.h"
+#include "modules/CreateSlot.h"
+#include "ui/device_selection/InitialMenuOptionsPage.h"
+#include "ui/module_config/MyHomePage.h"
+#include "ui/shell/AppSideMenu.h"
+#include "ui/shell/DialogHooks.h"
+#include "ui/shell/FileDialogs.h"
+#include "ui/shell/MyApp.h"
+#include "ui/shell/PageStack.h"
+#include "ui/shell/Toast.h"
+#include "ui/widgets/BlinkLedButton.h"
+
+#include "RunTask.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest {
+
+inline void resetCoupler() {
+    tarvek::Tarvek& c = tarvek::Tarvek::instance();
+    if (c.isConnected)
+        c.disconnect();
+    c.slots.clear();
+    c.context = tarvek::ContextOptions::onlineMode;
+    c.status = tarvek::TarvekStatus::initializing;
+    c.alias = QStringLiteral("TARVEK");
+    c.ip = QStringLiteral("192.168.0.176");
+    c.port = 502;
+    c.statusLimitMs = 500;
+    c.connectLimitMs = 1000;
+}
+
+// The top-level dialog of type T that is shown now, or null.
+template <typename T = QDialog> T* shownDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    // Without interfaces no datagram leaves: scans and lookups finish at once with nothing.
+    tarvek::ScopedInterfaceProvider noInterfaces{[] { return QList<tarvek::NetworkInterfaceInfo>{}; }};
+
+    void SetUp() override {
+        resetCoupler();
+        tarvek::ToastQueue::history().clear();
+        tarvek::ToastQueue::msPerSecond = 5;
+        tarvek::DialogHooks::clear();
+        tarvek::FileDialogs::clear();
+        tarvek::BlinkLedButton::blinkIntervalMs = 5;
+        tarvek::BlinkLedButton::ackWaitMs = 20;
+        tarvek::InitialMenuOptionsPage::discoveryTimings = {50, 50, 10, 1};
+        window = std::make_unique<tarvek::MyApp>(QStringLiteral("9.8.7"));
+        window->showCentred();
+        testsupport::waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }, 5000);
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                d->reject();
+        window.reset();
+        testsupport::spinFor(20);
+        resetCoupler();
+    }
+
+    tarvek::MyHomePage* home() const {
+        return qobject_cast<tarvek::MyHomePage*>(window->pageStack()->home());
+    }
+    tarvek::InitialMenuOptionsPage* selection() const { return home() ? home()->deviceSelection() : nullptr; }
+    tarvek::AppSideMenu* menu() const { return home()->sideMenu(); }
+    bool toasted(const QString& text) const { return tarvek::ToastQueue::history().contains(text); }
+
+    std::unique_ptr<tarvek::MyApp> window;
+};
+
+} // namespace apptest

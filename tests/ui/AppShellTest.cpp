@@ -1,0 +1,120 @@
+// The window and the side menu: title and size, which entries are active in the three situations
+// of the home page, the "Update Firmware" rule, and collapsing.
+
+#include "AppFixture.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tarvek;
+using apptest::AppTest;
+
+namespace {
+
+QStringList activeEntries(const AppSideMenu* menu) {
+    QStringList out;
+    for (const QString& id : AppSideMenu::itemIds())
+        if (menu->isItemActive(id))
+            out << id;
+    return out;
+}
+
+class AppShellTest : public AppTest {};
+
+TEST_F(AppShellTest, WindowTitleCarriesTheVersionAndTheSizeNeverShrinksBelow1400x800) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("TARVEK Configurator v9.8.7"));
+    EXPECT_EQ(window->minimumSize(), QSize(1400, 800));
+    EXPECT_EQ(window->size(), QSize(1400, 800));
+}
+
+TEST_F(AppShellTest, MenuEntriesFollowTheThreeSituations) {
+    Tarvek& c = Tarvek::instance();
+    struct Case {
+        const char* name;
+        bool connected;
+        int slots;
+        ContextOptions context;
+        MyHomePage::Situation situation;
+        QStringList active;
+    };
+    const QList<Case> cases{
+        {"not configured",
+         false,
+         0,
+         ContextOptions::onlineMode,
+         MyHomePage::Situation::notConfigured,
+         {"createOfflineConfigurationFile", "openOfflineConfigurationFile"}},
+        {"online",
+         true,
+         2,
+         ContextOptions::onlineMode,
+         MyHomePage::Situation::online,
+         {"systemConfig", "ioConfig", "modbusMap", "exportConfig", "importConfig", "updateFirmware",
+          "disconnect"}},
+        {"online, no modules",
+         true,
+         0,
+         ContextOptions::onlineMode,
+         MyHomePage::Situation::online,
+         {"systemConfig", "ioConfig", "modbusMap", "importConfig", "updateFirmware", "disconnect"}},
+        {"offline",
+         false,
+         2,
+         ContextOptions::offlineMode,
+         MyHomePage::Situation::offline,
+         {"modbusMap", "exportConfig", "createOfflineConfigurationFile", "openOfflineConfigurationFile",
+          "disconnect"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.slots.clear();
+        for (int i = 0; i < k.slots; ++i)
+            c.addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-101")));
+        c.isConnected = k.connected; // the flag alone: no device is needed to build the menu
+        c.context = k.context;
+        home()->rebuild();
+        EXPECT_EQ(home()->situation(), k.situation);
+        EXPECT_EQ(activeEntries(menu()), k.active);
+        EXPECT_EQ(home()->floatingButton()->isVisible(), k.slots > 0);
+    }
+    c.isConnected = false;
+}
+
+TEST_F(AppShellTest, InactiveEntriesIgnoreTapsAndFirmwareNeedsAConnectionAtTapTime) {
+    menu()->tap(QStringLiteral("systemConfig"));
+    EXPECT_EQ(window->pageStack()->depth(), 1);
+
+    // A map without "updateFirmware" still leaves the entry grey while not connected.
+    QMap<QString, bool> map = MyHomePage::itemEnabledFor(Tarvek::instance());
+    map.remove(QStringLiteral("updateFirmware"));
+    menu()->setItemEnabled(map);
+    EXPECT_FALSE(menu()->isItemActive(QStringLiteral("updateFirmware")));
+
+    // Active when the menu was built, but the connection is gone at the tap.
+    Tarvek::instance().isConnected = true;
+    menu()->setItemEnabled(MyHomePage::itemEnabledFor(Tarvek::instance()));
+    ASSERT_TRUE(menu()->isItemActive(QStringLiteral("updateFirmware")));
+    Tarvek::instance().isConnected = false;
+    menu()->tap(QStringLiteral("updateFirmware"));
+    EXPECT_TRUE(toasted(QStringLiteral("TARVEK Not Connected")));
+    EXPECT_EQ(window->pageStack()->depth(), 1);
+}
+
+TEST_F(AppShellTest, CollapsingHidesLabelsAndAboutAndReportsTheWidth) {
+    auto* toggle = home()->findChild<QToolButton*>(QStringLiteral("menuToggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Collapse menu"));
+    toggle->click();
+    EXPECT_FALSE(menu()->isExpanded());
+    EXPECT_EQ(menu()->width(), 50);
+    EXPECT_EQ(home()->sideMenuWidth(), 50);
+    EXPECT_TRUE(menu()->item(QStringLiteral("disconnect"))->text().isEmpty());
+    EXPECT_EQ(menu()->item(QStringLiteral("disconnect"))->toolTip(), QStringLiteral("Disconnect"));
+    EXPECT_FALSE(menu()->findChild<QPushButton*>(QStringLiteral("aboutButton"))->isVisible());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand menu"));
+    toggle->click();
+    EXPECT_EQ(home()->sideMenuWidth(), 240);
+    EXPECT_TRUE(menu()->findChild<QPushButton*>(QStringLiteral("aboutButton"))->isVisible());
+}
+
+} // namespace

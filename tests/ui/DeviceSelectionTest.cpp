@@ -1,0 +1,116 @@
+// The device selection screen: the connect sequence against a simulated coupler on 127.0.0.1
+// filling the station row, address checks, and the link-local dialog.
+
+#include "AppFixture.h"
+
+#include "sim/SimCoupler.h"
+#include "sim/SimServer.h"
+#include "ui/device_selection/LinkLocalDialog.h"
+#include "ui/module_config/ContainerFrame.h"
+
+#include <QClipboard>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace tarvek;
+using apptest::AppTest;
+using apptest::shownDialog;
+using testsupport::waitUntil;
+
+namespace {
+
+class DeviceSelectionTest : public AppTest {};
+
+TEST_F(DeviceSelectionTest, ConnectingToASimulatedStationFillsTheModuleRow) {
+    const QStringList modules{"TK-102", "TK-206", "TK-403", "TK-503"};
+    sim::SimCoupler device(modules);
+    device.logToStderr = false;
+    sim::SimServer server(device);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    // The screen takes the port for its next connect from the coupler when it is made.
+    Tarvek::instance().port = server.port();
+    window->pageStack()->resetToHome();
+    ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
+    EXPECT_EQ(selection()->findChild<QLabel*>(QStringLiteral("listMessage"))->text(),
+              QStringLiteral("No device found"));
+
+    selection()->ipField()->setText(QStringLiteral("  127.0.0.1 "));
+    selection()->findChild<QPushButton*>(QStringLiteral("manualConnectButton"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return !selection() && home()->situation() == MyHomePage::Situation::online;
+    })) << tarvek::ToastQueue::history().join(QStringLiteral(" | ")).toStdString();
+
+    Tarvek& c = Tarvek::instance();
+    EXPECT_EQ(c.ip, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(c.context, ContextOptions::onlineMode);
+    QStringList row;
+    for (int i = 0;
+         auto* frame = home()->findChild<ContainerFrame*>(QStringLiteral("slotContainer_%1").arg(i)); ++i)
+        row << c.slots[size_t(i)]->name();
+    EXPECT_EQ(row, modules);
+    EXPECT_TRUE(home()->findChild<ContainerFrame*>(QStringLiteral("couplerContainer")));
+    EXPECT_FALSE(home()->findChild<ContainerFrame*>(QStringLiteral("addSlotButton")));
+    EXPECT_FALSE(home()->findChild<QToolButton*>(QStringLiteral("deleteSlotButton")));
+    EXPECT_TRUE(home()->floatingButton()->text().contains(QStringLiteral("Configure")));
+
+    // The analog module opens into its configuration view; the coupler card shows the device's facts.
+    home()->tapSlot(2);
+    EXPECT_TRUE(home()
+                    ->findChild<ContainerFrame*>(QStringLiteral("slotContainer_2"))
+                    ->findChild<QWidget*>(QStringLiteral("slotConfigView")));
+    home()->tapCoupler();
+    EXPECT_FALSE(home()->selectedSlotIndex());
+    auto* card = home()->findChild<QWidget*>(QStringLiteral("configCard"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->findChild<QPushButton*>(QStringLiteral("factoryResetButton")));
+
+    // Disconnect returns to device selection.
+    menu()->tap(QStringLiteral("disconnect"));
+    EXPECT_FALSE(c.isConnected);
+    EXPECT_TRUE(c.slots.empty());
+    EXPECT_EQ(home()->situation(), MyHomePage::Situation::notConfigured);
+    EXPECT_TRUE(selection());
+}
+
+TEST_F(DeviceSelectionTest, MalformedAddressesAreRefusedBeforeAnythingIsSent) {
+    for (const char* text : {"192.168.0.300", "192.168.0", "a.b.c.d", "192..0.1", ""}) {
+        SCOPED_TRACE(text);
+        ToastQueue::history().clear();
+        selection()->ipField()->setText(QString::fromLatin1(text));
+        testsupport::runTask(selection()->connectTo(std::nullopt));
+        EXPECT_EQ(ToastQueue::history(), QStringList{QStringLiteral("Invalid IP address format")});
+        EXPECT_FALSE(Tarvek::instance().isConnected);
+    }
+    // The lookup pair checks the field the same way.
+    ToastQueue::history().clear();
+    selection()->findChild<QPushButton*>(QStringLiteral("lookupIdentifyButton"))->click();
+    EXPECT_TRUE(toasted(QStringLiteral("Invalid IP address format")));
+}
+
+TEST_F(DeviceSelectionTest, LinkLocalCardAddressOpensTheApipaDialogWithItsCopyButton) {
+    QApplication::clipboard()->clear();
+    auto connect = selection()->connectTo(QStringLiteral("169.254.3.7"));
+    auto* dialog = shownDialog<LinkLocalDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(selection()->ipField()->text(), QStringLiteral("169.254.3.7"));
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("bodyText"))
+                    ->text()
+                    .startsWith(QStringLiteral(
+                        "The IP address 169.254.3.7 is an Automatic Private IP Address (APIPA).")));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("apipaText"))->text(),
+              QStringLiteral("APIPA Address: 169.254.10.10"));
+    auto* copy = dialog->findChild<QToolButton*>(QStringLiteral("copyButton"));
+    EXPECT_EQ(copy->toolTip(), QStringLiteral("Copy IP address"));
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("169.254.10.10"));
+    EXPECT_TRUE(toasted(QStringLiteral("IP address copied to clipboard")));
+    dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    testsupport::runTask(std::move(connect));
+    EXPECT_FALSE(shownDialog<LinkLocalDialog>());
+    EXPECT_EQ(Tarvek::instance().ip, QStringLiteral("192.168.0.176")); // no connect was tried
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// Takes the README's screenshots from the real window: started by `scripts/run --screenshots DIR`
+// under Xvfb inside the lab network, with the two simulated couplers of scripts/run.
+
+#include "coupler/Tarvek.h"
+#include "discovery/FactoryResetProcedure.h"
+#include "ui/device_selection/InitialMenuOptionsPage.h"
+#include "ui/factory_reset/FactoryResetDialog.h"
+#include "ui/module_config/AddSlotDialog.h"
+#include "ui/module_config/MyHomePage.h"
+#include "ui/shell/MyApp.h"
+#include "ui/shell/PageStack.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include <functional>
+
+using namespace tarvek;
+
+namespace {
+QString outDir;
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+void settle(int ms = 400) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void shoot(QWidget* window, const QString& name) {
+    settle();
+    const QRect g = window->frameGeometry();
+    QPixmap pm = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height());
+    const QString path = QDir(outDir).filePath(name);
+    pm.save(path);
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+template <typename T> T* findTop() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(outDir);
+
+    MyApp window(QStringLiteral(TARVEK_VERSION));
+    window.showCentred();
+    auto* home = qobject_cast<MyHomePage*>(window.pageStack()->home());
+    // 1. device selection with the two couplers
+    if (!waitFor([&] { return home->deviceSelection() && home->deviceSelection()->devices().size() >= 2; },
+                 30000)) {
+        std::fprintf(stderr, "tour: the two simulated couplers were not discovered\n");
+        return 1;
+    }
+    home->deviceSelection()->ipField()->setText(QStringLiteral("198.18.0.10"));
+    shoot(&window, QStringLiteral("device-selection.png"));
+
+    // 2. connect, expand the analog input module
+    home->deviceSelection()->connectTo(QStringLiteral("198.18.0.10"));
+    if (!waitFor(
+            [&] { return home->situation() == MyHomePage::Situation::online && !home->deviceSelection(); },
+            20000)) {
+        std::fprintf(stderr, "tour: could not connect to 198.18.0.10\n");
+        return 1;
+    }
+    Tarvek& coupler = Tarvek::instance();
+    int analog = 0;
+    for (size_t i = 0; i < coupler.slots.size(); ++i)
+        if (coupler.slots[i]->getSlotCfg().analogInputsBytes > 0) {
+            analog = int(i);
+            break;
+        }
+    home->tapSlot(analog);
+    shoot(&window, QStringLiteral("module-configuration.png"));
+
+    // 3. the coupler card
+    home->tapCoupler();
+    shoot(&window, QStringLiteral("coupler-card.png"));
+
+    // 4. the add-module dialog with a group open and a preview
+    showMyDialog({}, home);
+    if (auto* dialog = findTop<AddSlotDialog>()) {
+        dialog->setGroupExpanded(QStringLiteral("Analog Inputs"), true);
+        dialog->setHoveredModel(QStringLiteral("TK-403"));
+        settle();
+        shoot(&window, QStringLiteral("add-module-dialog.png"));
+        dialog->reject();
+    }
+    settle();
+
+    // 5. the factory reset progress dialog, waiting for the restart
+    if (auto* reset = home->findChild<QPushButton*>(QStringLiteral("factoryResetButton")))
+        reset->click();
+    if (auto* confirm = findTop<FactoryResetDialog>())
+        confirm->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
+    if (waitFor(
+            [] {
+                auto* d = findTop<FactoryResetDialog2>();
+                return d && d->state() == FactoryResetState::waitingForResponse;
+            },
+            10000))
+        shoot(&window, QStringLiteral("factory-reset-progress.png"));
+    else
+        std::fprintf(stderr, "tour: the factory reset did not reach the restart wait\n");
+    if (auto* d = findTop<FactoryResetDialog2>())
+        d->reject();
+    settle();
+    return 0;
+}
