@@ -10,6 +10,7 @@
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/ContainerFrame.h"
 #include "ui/module_config/QuestionDialog.h"
+#include "ui/module_config/ScaledView.h"
 #include "ui/shell/AppSideMenu.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
@@ -352,11 +353,20 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     scroll->setWidget(page);
     const int keep = m_rowScroll;
     QPointer<QScrollArea> rowGuard(m_row);
+    QPointer<QWidget> expanded;
+    if (_selectedSlotIndex)
+        expanded =
+            rowWidget->findChild<QWidget*>(QStringLiteral("slotContainer_%1").arg(*_selectedSlotIndex));
+    else if (_isCouplerExpanded)
+        expanded = rowWidget->findChild<QWidget*>(QStringLiteral("couplerContainer"));
     QMetaObject::invokeMethod(
         this,
-        [rowGuard, keep] {
-            if (rowGuard)
-                rowGuard->horizontalScrollBar()->setValue(keep);
+        [rowGuard, keep, expanded] {
+            if (!rowGuard)
+                return;
+            rowGuard->horizontalScrollBar()->setValue(keep);
+            if (expanded) // the opened container is brought fully into view
+                rowGuard->ensureWidgetVisible(expanded, 24, 0);
         },
         Qt::QueuedConnection);
     return scroll;
@@ -558,14 +568,9 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
     row->addWidget(picture(slot.imagePath, 140, containerHeight, frame), 0, Qt::AlignLeft | Qt::AlignVCenter);
     if (selected) {
         if (analog) {
-            auto* area = new QScrollArea(frame);
+            // The module's own view, scaled down to the room beside the picture.
+            auto* area = new ScaledView(makeSlotConfigWidget(slot.configScreen(false)), frame);
             area->setObjectName(QStringLiteral("slotConfigView"));
-            area->setWidgetResizable(true);
-            area->setFrameShape(QFrame::NoFrame);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setStyleSheet(QStringLiteral("QScrollArea#slotConfigView { background: transparent; }"));
-            area->setWidget(makeSlotConfigWidget(slot.configScreen(false), area));
-            area->setContentsMargins(0, 26, 0, 8);
             auto* holder = new QWidget(frame);
             auto* hl = new QVBoxLayout(holder);
             hl->setContentsMargins(0, 30, 0, 10);
