@@ -54,7 +54,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cardRow->addWidget(pathLabel, 1);
     selectButton =
-        new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Select File"), card);
+        new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral(" Select File"), card);
     selectButton->setObjectName(QStringLiteral("selectFileButton"));
     selectButton->setStyleSheet(
         QStringLiteral("QPushButton { padding: 8px 16px; font-size: 14px; border-radius: 4px; "
@@ -66,7 +66,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     body->addSpacing(60);
 
     updateButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
-                                   QStringLiteral("Update Firmware"), this);
+                                   QStringLiteral("  Update Firmware"), this);
     updateButton->setObjectName(QStringLiteral("updateFirmwareButton"));
     updateButton->setIconSize(QSize(22, 22));
     updateButton->setStyleSheet(
@@ -80,6 +80,16 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
 
     connect(selectButton, &QPushButton::clicked, this, &UpdateFirmwarePage::selectFile);
     connect(updateButton, &QPushButton::clicked, this, &UpdateFirmwarePage::updateFirmware);
+    refresh();
+}
+
+void UpdateFirmwarePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void UpdateFirmwarePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     refresh();
 }
 

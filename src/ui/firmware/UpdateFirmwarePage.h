@@ -38,6 +38,10 @@ public:
     void selectFile();
     void updateFirmware();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     QCoro::Task<void> confirmAndStart();

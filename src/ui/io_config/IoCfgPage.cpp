@@ -7,6 +7,7 @@
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,20 +40,22 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(16);
 
-    // Slots in pairs, each pair a centred row; an odd last slot stands alone.
-    for (size_t i = 0; i < coupler.slots.size(); i += 2) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(32);
-        row->addStretch(1);
-        for (size_t k = i; k < std::min(i + 2, coupler.slots.size()); ++k) {
-            QWidget* view = makeSlotConfigWidget(coupler.slots[k]->configScreen(true), content);
-            view->setProperty("slotIndex", int(k + 1));
-            row->addWidget(view, 0, Qt::AlignTop);
-        }
-        row->addStretch(1);
-        col->addLayout(row);
-        ++rows;
+    // Slots in pairs, each pair a centred row (one grid, so the columns line up); an odd last
+    // slot stands alone.
+    auto* gridRow = new QHBoxLayout;
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(32);
+    grid->setVerticalSpacing(16);
+    for (size_t k = 0; k < coupler.slots.size(); ++k) {
+        QWidget* view = makeSlotConfigWidget(coupler.slots[k]->configScreen(true), content);
+        view->setProperty("slotIndex", int(k + 1));
+        grid->addWidget(view, int(k / 2), int(k % 2), Qt::AlignHCenter | Qt::AlignTop);
     }
+    rows = int((coupler.slots.size() + 1) / 2);
+    gridRow->addStretch(1);
+    gridRow->addLayout(grid);
+    gridRow->addStretch(1);
+    col->addLayout(gridRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(24);

@@ -11,7 +11,10 @@
 #include "ui/system_config/FormParts.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -20,6 +23,25 @@
 namespace tarvek {
 
 namespace {
+
+// The block column is a little narrower than the picture column's partner on paper, so that two
+// panels side by side fit the 1400-wide window with its scroll bar.
+constexpr int blockColumnWidth = 480;
+
+// A copy icon: two overlapping sheets.
+QIcon copyIcon() {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2.5, 2.5, 10, 12), 1.5, 1.5);
+    p.setBrush(QColor(0x1f, 0x5f, 0xbf));
+    p.drawRoundedRect(QRectF(7.5, 5.5, 10, 12), 1.5, 1.5);
+    p.end();
+    return QIcon(pm);
+}
 
 // Picture with its position badge on the left, the block tables in a 500 x 500 column on the right.
 QWidget* makePanel(const QString& imagePath, const QString& badge,
@@ -30,8 +52,8 @@ QWidget* makePanel(const QString& imagePath, const QString& badge,
     panel->setStyleSheet(QStringLiteral("QFrame#mapPanel { background: white; border: 1px solid #c9d1db; "
                                         "border-radius: 8px; }"));
     auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(6);
     QLabel* picture = formparts::makeModulePicture(imagePath, 170, 500, panel);
     auto* mark = new QLabel(badge, picture);
     mark->setObjectName(QStringLiteral("positionBadge"));
@@ -46,7 +68,7 @@ QWidget* makePanel(const QString& imagePath, const QString& badge,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedSize(500, 500);
+    scroll->setFixedSize(blockColumnWidth, 500);
     auto* col = new QWidget;
     col->setObjectName(QStringLiteral("blockColumn"));
     col->setStyleSheet(QStringLiteral("QWidget#blockColumn { background: white; }"));
@@ -84,8 +106,8 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
         QStringLiteral("QWidget#mapContent { background: %1; }").arg(theme::css(theme::surface())));
     scroll->setWidget(content);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(24, 24, 24, 88); // room for the floating button
-    col->setSpacing(24);
+    col->setContentsMargins(8, 16, 8, 88); // room for the floating button
+    col->setSpacing(16);
 
     // Rows: (coupler, slot 1), (2, 3), (4, 5), (6, 7), (8).
     QList<QList<QWidget*>> panels;
@@ -117,7 +139,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     }
     for (const auto& ws : panels) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(24);
+        row->setSpacing(12);
         row->addStretch(1);
         for (QWidget* w : ws)
             row->addWidget(w);
@@ -126,7 +148,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     }
     col->addStretch(1);
 
-    auto* button = new QPushButton(QStringLiteral("\u2398  Export Map"), this);
+    auto* button = new QPushButton(copyIcon(), QStringLiteral("  Export Map"), this);
     button->setObjectName(QStringLiteral("exportMapButton"));
     button->setToolTip(QStringLiteral("Export Modbus mapping to CSV file"));
     button->setCursor(Qt::PointingHandCursor);

@@ -125,11 +125,14 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     auto* scroll = new QScrollArea(box);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Only the area and its viewport are see-through (a wider rule would also strip the scroll bar).
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     boxLayout->addWidget(scroll);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("formContent"));
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("QWidget#formContent { background: white; }"));
     scroll->setWidget(content);
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(32, 24, 32, 24);
