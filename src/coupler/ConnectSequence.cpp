@@ -31,6 +31,8 @@ QString formatMac(const QByteArray& mac) {
 
 QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address, int port,
                                                std::optional<QByteArray> lookedUpMac, NoticeSink notify) {
+    if (!notify)
+        notify = [](const Notice&) {};
     coupler.ip = address;
     coupler.port = port;
     diagLog(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
@@ -88,6 +90,8 @@ Notice checkFailed(const std::exception& e) {
 } // namespace
 
 QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink notify) {
+    if (!notify)
+        notify = [](const Notice&) {};
     try {
         coupler.updateStatusBitDescIndex();
         // Both blocks are built before anything is sent, so a station that cannot be encoded sends nothing.
@@ -110,6 +114,8 @@ QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink n
 
 QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::function<QCoro::Task<DhcpAnswer>()> askDhcp,
                                                     NoticeSink notify) {
+    if (!notify)
+        notify = [](const Notice&) {};
     try {
         co_await coupler.getSystemConfig();
     } catch (const std::exception& e) {
