@@ -75,6 +75,43 @@ TEST_F(DeviceSelectionTest, ConnectingToASimulatedStationFillsTheModuleRow) {
     EXPECT_TRUE(selection());
 }
 
+TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
+    sim::SimCoupler device(QStringList{"TK-101", "TK-403"});
+    device.logToStderr = false;
+    device.settings.dhcp = true;
+    QStringList requests;
+    QObject::connect(&device, &sim::SimCoupler::lineLogged, [&](const QString& l) { requests << l; });
+    sim::SimServer server(device);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Tarvek::instance().port = server.port();
+    window->pageStack()->resetToHome();
+    ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
+    testsupport::runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
+    ASSERT_EQ(home()->situation(), MyHomePage::Situation::online);
+    auto sent = [&] { return !requests.filter(QStringLiteral(" 0x52 ")).isEmpty(); };
+
+    // Dismissed (a click outside): nothing is sent, nothing opens.
+    DialogHooks::setNextAnswer(QDialog::Rejected);
+    testsupport::runTask(home()->_handleConfigureDevice());
+    EXPECT_FALSE(sent());
+    EXPECT_EQ(window->pageStack()->depth(), 1);
+
+    // "Continue with DHCP": both blocks go out and the page says so.
+    DialogHooks::setNextAnswer([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("dhcpWarningDialog"));
+        d->findChild<QPushButton*>(QStringLiteral("continueWithDhcpButton"))->click();
+    });
+    testsupport::runTask(home()->_handleConfigureDevice());
+    EXPECT_TRUE(sent());
+    EXPECT_TRUE(toasted(QStringLiteral("Configuration sent successfully")));
+
+    // "Configure Static IP": the system configuration screen opens instead.
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("configureStaticIpButton"))->click(); });
+    testsupport::runTask(home()->_handleConfigureDevice());
+    EXPECT_EQ(window->pageStack()->depth(), 2);
+}
+
 TEST_F(DeviceSelectionTest, MalformedAddressesAreRefusedBeforeAnythingIsSent) {
     for (const char* text : {"192.168.0.300", "192.168.0", "a.b.c.d", "192..0.1", ""}) {
         SCOPED_TRACE(text);
