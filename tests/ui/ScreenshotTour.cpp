@@ -7,6 +7,8 @@
 #include "ui/factory_reset/FactoryResetDialog.h"
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/MyHomePage.h"
+#include "ui/shell/AppSideMenu.h"
+#include "ui/shell/DialogHooks.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/PageStack.h"
 
@@ -127,5 +129,25 @@ int main(int argc, char** argv) {
     if (auto* d = findTop<FactoryResetDialog2>())
         d->reject();
     settle();
+
+    // 6. offline work: a station built from the catalogue, with delete buttons and the Add Slot tile
+    home->sideMenu()->tap(QStringLiteral("disconnect"));
+    for (const char* code : {"TK-401", "TK-201", "TK-503"}) {
+        const QString model = QString::fromLatin1(code);
+        DialogHooks::setNextAnswer(
+            [model](QDialog* d) { qobject_cast<AddSlotDialog*>(d)->chooseModel(model); });
+        if (coupler.slots.empty())
+            home->sideMenu()->tap(QStringLiteral("createOfflineConfigurationFile"));
+        else
+            showMyDialog([home] { home->rebuild(); }, home);
+        settle(200);
+    }
+    home->tapSlot(0);
+    shoot(&window, QStringLiteral("offline-configuration.png"));
+
+    // 7. About
+    if (auto* about = home->sideMenu()->findChild<QPushButton*>(QStringLiteral("aboutButton")))
+        about->click();
+    shoot(&window, QStringLiteral("about.png"));
     return 0;
 }

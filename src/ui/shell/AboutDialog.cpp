@@ -28,7 +28,7 @@ QStringList AboutDialog::licenceLines() {
 namespace {
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; margin-top: 10px;"));
+    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; padding: 10px 0px 0px 0px; margin: 0px;"));
     return l;
 }
 
@@ -52,7 +52,7 @@ AboutDialog::AboutDialog(const QString& version, QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("About TARVEK Configurator"));
     setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { "
                                  "font-size: 14px; color: #1d2530; }"));
-    resize(520, 560);
+    setMinimumSize(560, 540);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 14);
     auto* title = new QLabel(QStringLiteral("About TARVEK Configurator"), this);
@@ -63,6 +63,7 @@ AboutDialog::AboutDialog(const QString& version, QWidget* parent) : QDialog(pare
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     body->setStyleSheet(QStringLiteral("background: white;"));
     auto* col = new QVBoxLayout(body);
