@@ -79,8 +79,13 @@ bool DialogHooks::answer(QDialog* dialog) {
 }
 
 void closeOnOutsideClick(QDialog* dialog) {
-    if (!dialog->findChild<OutsideClickCloser*>(QString(), Qt::FindDirectChildrenOnly))
-        new OutsideClickCloser(dialog);
+    // A property marks the dialog: findChild<OutsideClickCloser*> would cast any child QObject
+    // (the closer has no meta-object of its own).
+    static const char* const marker = "_tarvekClosesOnOutsideClick";
+    if (dialog->property(marker).toBool())
+        return;
+    dialog->setProperty(marker, true);
+    new OutsideClickCloser(dialog);
 }
 
 QCoro::Task<int> showModal(QDialog* dialog) {
