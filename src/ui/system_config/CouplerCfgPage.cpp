@@ -507,16 +507,22 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
         // setSystemConfig only logs when no connection could be made; that is not a save.
         if (!c.isConnected)
             throw TarvekException(QStringLiteral("Failed to connect to device at ") + c.ip);
-        if (!self)
-            co_return;
-        self->_markAsSaved();
         if (!networkChanged) {
-            self->showSnack(QStringLiteral("Configuration saved successfully"), theme::green(), 2000, false);
+            if (self) {
+                self->_markAsSaved();
+                self->showSnack(QStringLiteral("Configuration saved successfully"), theme::green(), 2000,
+                                false);
+            }
             co_return;
         }
-        self->showSnack(
-            QStringLiteral("Network configuration changed. The device will restart its network subsystem."),
-            theme::orange(), waitMs, true);
+        if (self) {
+            self->_markAsSaved();
+            self->showSnack(
+                QStringLiteral(
+                    "Network configuration changed. The device will restart its network subsystem."),
+                theme::orange(), waitMs, true);
+        }
+        // The device restarts its network side: the old connection is gone even if the page is.
         c.disconnect();
         c.slots.clear();
         co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
