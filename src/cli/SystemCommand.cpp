@@ -3,7 +3,7 @@
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
 #include "firmware/FirmwareImage.h"
-#include "ui/system_config/CouplerCfgValidators.h"
+#include "coupler/CouplerCfgValidators.h"
 
 #include <QStringList>
 

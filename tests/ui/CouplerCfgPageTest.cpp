@@ -3,7 +3,7 @@
 
 #include "ui/system_config/CouplerCfgPage.h"
 #include "ui/shell/DialogHooks.h"
-#include "ui/system_config/CouplerCfgValidators.h"
+#include "coupler/CouplerCfgValidators.h"
 
 #include "ScreensFixture.h"
 

@@ -6,7 +6,7 @@
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
-#include "ui/system_config/CouplerCfgValidators.h"
+#include "coupler/CouplerCfgValidators.h"
 #include "ui/system_config/FormParts.h"
 
 #include <QButtonGroup>

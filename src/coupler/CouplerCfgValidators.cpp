@@ -1,4 +1,4 @@
-#include "ui/system_config/CouplerCfgValidators.h"
+#include "coupler/CouplerCfgValidators.h"
 
 #include <QRegularExpression>
 #include <QStringList>
