@@ -81,18 +81,18 @@ QList<SimModule> modulesFor(const QStringList& codes) {
     QList<SimModule> out;
     for (const QString& raw : codes) {
         const QString code = raw.trimmed().toUpper();
-        const ModelSpec* spec = findModelByCode(code);
-        if (!spec)
+        const ModelInfo* model = findModelByCode(code);
+        if (!model)
             throw std::invalid_argument(("unknown module model " + raw).toStdString());
-        out.append(SimModule{spec->code, spec->id});
+        out.append(SimModule{model->code, model->id});
     }
     return out;
 }
 
 QString otherModel(const QString& code) {
-    for (const ModelSpec& spec : moduleCatalogue()) {
-        if (spec.code != code)
-            return spec.code;
+    for (const ModelInfo& model : moduleCatalogue()) {
+        if (model.code != code)
+            return model.code;
     }
     return code;
 }

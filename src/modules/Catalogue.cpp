@@ -9,8 +9,8 @@ namespace {
 using B = ModelBase;
 using S = StatusBitSet;
 
-ModelSpec discrete(const char* code, quint32 id, int di, int dout, int channels) {
-    ModelSpec m;
+ModelInfo discrete(const char* code, quint32 id, int di, int dout, int channels) {
+    ModelInfo m;
     m.code = QString::fromLatin1(code);
     m.id = id;
     m.base = B::slot;
@@ -21,9 +21,9 @@ ModelSpec discrete(const char* code, quint32 id, int di, int dout, int channels)
     return m;
 }
 
-ModelSpec analog(const char* code, quint32 id, B base, int ai, int ao, int status, int config, int channels,
+ModelInfo analog(const char* code, quint32 id, B base, int ai, int ao, int status, int config, int channels,
                  std::vector<quint8> configData, bool temp, S set, bool channelNames) {
-    ModelSpec m;
+    ModelInfo m;
     m.code = QString::fromLatin1(code);
     m.id = id;
     m.base = base;
@@ -39,7 +39,7 @@ ModelSpec analog(const char* code, quint32 id, B base, int ai, int ao, int statu
     return m;
 }
 
-std::vector<ModelSpec> buildCatalogue() {
+std::vector<ModelInfo> buildCatalogue() {
     const B ai = B::analogInputSlot;
     const B ao = B::analogOutputSlot;
     const std::vector<quint8> tk407 = {64, 3, 0, 0, 32, 3, 0, 0, 33, 3, 0, 0, 34, 3, 0, 0, 35, 3};
@@ -113,19 +113,19 @@ std::vector<StatusRegisterInfo> temperatureBits() {
 
 } // namespace
 
-const std::vector<ModelSpec>& moduleCatalogue() {
-    static const std::vector<ModelSpec> catalogue = buildCatalogue();
+const std::vector<ModelInfo>& moduleCatalogue() {
+    static const std::vector<ModelInfo> catalogue = buildCatalogue();
     return catalogue;
 }
 
-const ModelSpec* findModelByCode(const QString& code) {
+const ModelInfo* findModelByCode(const QString& code) {
     for (const auto& m : moduleCatalogue())
         if (m.code == code)
             return &m;
     return nullptr;
 }
 
-const ModelSpec* findModelById(quint32 id) {
+const ModelInfo* findModelById(quint32 id) {
     for (const auto& m : moduleCatalogue())
         if (m.id == id)
             return &m;
@@ -133,13 +133,13 @@ const ModelSpec* findModelById(quint32 id) {
 }
 
 std::optional<quint32> catalogueId(const QString& code) {
-    if (const ModelSpec* m = findModelByCode(code))
+    if (const ModelInfo* m = findModelByCode(code))
         return m->id;
     return std::nullopt;
 }
 
-const ModelSpec& modelSpec(const QString& code) {
-    if (const ModelSpec* m = findModelByCode(code))
+const ModelInfo& modelInfo(const QString& code) {
+    if (const ModelInfo* m = findModelByCode(code))
         return *m;
     throw std::out_of_range(("Model code not in the catalogue: " + code).toStdString());
 }

@@ -19,7 +19,7 @@ enum class ModelBase { slot, analogInputSlot, analogOutputSlot };
 
 enum class StatusBitSet { none, ao, ai4, ai8, temp };
 
-struct ModelSpec {
+struct ModelInfo {
     QString code; // "TK-101": slot name, picture name, class name without the hyphen
     quint32 id = 0;
     ModelBase base = ModelBase::slot;
@@ -39,15 +39,15 @@ struct ModelSpec {
 };
 
 // The 34 models in catalogue order (the factory and the add-module dialog walk this order).
-const std::vector<ModelSpec>& moduleCatalogue();
+const std::vector<ModelInfo>& moduleCatalogue();
 
 // Catalogue lookups; nullptr / nullopt when the code or ID is not in the catalogue.
-const ModelSpec* findModelByCode(const QString& code);
-const ModelSpec* findModelById(quint32 id);
+const ModelInfo* findModelByCode(const QString& code);
+const ModelInfo* findModelById(quint32 id);
 std::optional<quint32> catalogueId(const QString& code);
 
 // The catalogue entry of a code that must exist (model constructors); throws std::out_of_range.
-const ModelSpec& modelSpec(const QString& code);
+const ModelInfo& modelInfo(const QString& code);
 
 // The status bits of a set, in order; every tooltip is "".
 std::vector<StatusRegisterInfo> statusBitSet(StatusBitSet set);

@@ -12,25 +12,25 @@ namespace tarvek {
 Slot::Slot() = default;
 Slot::~Slot() = default;
 
-Slot::Slot(const ModelSpec& spec) {
-    slotCfg.name = spec.code;
-    slotCfg.id = spec.id;
-    slotCfg.digitalInputsBytes = spec.digitalInputsBytes;
-    slotCfg.digitalOutputsBytes = spec.digitalOutputsBytes;
-    slotCfg.analogInputsBytes = spec.analogInputsBytes;
-    slotCfg.analogOutputsBytes = spec.analogOutputsBytes;
-    slotCfg.statusBytes = spec.statusBytes;
-    slotCfg.configBytes = spec.configBytes;
-    slotCfg.channelCount = spec.channelCount;
-    if (!spec.initialConfigData.empty()) {
-        slotCfg.configData = QByteArray(reinterpret_cast<const char*>(spec.initialConfigData.data()),
-                                        qsizetype(spec.initialConfigData.size()));
+Slot::Slot(const ModelInfo& model) {
+    slotCfg.name = model.code;
+    slotCfg.id = model.id;
+    slotCfg.digitalInputsBytes = model.digitalInputsBytes;
+    slotCfg.digitalOutputsBytes = model.digitalOutputsBytes;
+    slotCfg.analogInputsBytes = model.analogInputsBytes;
+    slotCfg.analogOutputsBytes = model.analogOutputsBytes;
+    slotCfg.statusBytes = model.statusBytes;
+    slotCfg.configBytes = model.configBytes;
+    slotCfg.channelCount = model.channelCount;
+    if (!model.initialConfigData.empty()) {
+        slotCfg.configData = QByteArray(reinterpret_cast<const char*>(model.initialConfigData.data()),
+                                        qsizetype(model.initialConfigData.size()));
     }
-    slotCfg.isTemperatureSlot = spec.isTemperatureSlot;
-    statusBits = statusBitSet(spec.statusBitSet);
+    slotCfg.isTemperatureSlot = model.isTemperatureSlot;
+    statusBits = statusBitSet(model.statusBitSet);
     generateSlotModbusTableByCfg(slotCfg);
     const QString created = QStringLiteral("Slot ") + slotCfg.name + QStringLiteral(" created");
-    if (spec.base == ModelBase::analogOutputSlot && spec.analogInputsBytes > 0)
+    if (model.base == ModelBase::analogOutputSlot && model.analogInputsBytes > 0)
         diagLog(created); // the analog combos write it to the application log
     else
         consoleLine(created);

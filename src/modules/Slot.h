@@ -16,7 +16,7 @@
 
 namespace tarvek {
 
-struct ModelSpec;
+struct ModelInfo;
 
 class Slot {
 public:
@@ -65,7 +65,7 @@ public:
 protected:
     // The constructor skeleton of every model: base initialization, catalogue data, status
     // bits, register blocks, the "Slot <code> created" line and the picture path.
-    explicit Slot(const ModelSpec& spec);
+    explicit Slot(const ModelInfo& model);
 };
 
 } // namespace tarvek

@@ -8,7 +8,7 @@ namespace tarvek {
 // outputs with stop values; its data is the catalogue entry.
 class TK601 : public AnalogOutputSlot {
 public:
-    TK601() : AnalogOutputSlot(modelSpec(QStringLiteral("TK-601"))) {}
+    TK601() : AnalogOutputSlot(modelInfo(QStringLiteral("TK-601"))) {}
 };
 
 } // namespace tarvek

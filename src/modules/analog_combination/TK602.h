@@ -8,7 +8,7 @@ namespace tarvek {
 // outputs with stop values; its data is the catalogue entry.
 class TK602 : public AnalogOutputSlot {
 public:
-    TK602() : AnalogOutputSlot(modelSpec(QStringLiteral("TK-602"))) {}
+    TK602() : AnalogOutputSlot(modelInfo(QStringLiteral("TK-602"))) {}
 };
 
 } // namespace tarvek

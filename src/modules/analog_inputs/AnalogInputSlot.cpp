@@ -24,8 +24,8 @@ constexpr int kChannelRangeMarker = 0x21;
 }
 } // namespace
 
-AnalogInputSlot::AnalogInputSlot(const ModelSpec& spec) : Slot(spec) {
-    for (int i = 1; i <= spec.channelCount; ++i) {
+AnalogInputSlot::AnalogInputSlot(const ModelInfo& model) : Slot(model) {
+    for (int i = 1; i <= model.channelCount; ++i) {
         channelNames.append(QStringLiteral("Channel %1").arg(i));
         enabledChannels.append(false);
     }

@@ -55,7 +55,7 @@ public:
     void digestEachChannelSelectedRange();
 
 protected:
-    explicit AnalogInputSlot(const ModelSpec& spec);
+    explicit AnalogInputSlot(const ModelInfo& model);
 
     // Checked access to configData (std::out_of_range past its end).
     quint8 configByte(int index) const;

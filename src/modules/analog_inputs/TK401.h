@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog input model "TK-401"; its data is the catalogue entry.
 class TK401 : public AnalogInputSlot {
 public:
-    TK401() : AnalogInputSlot(modelSpec(QStringLiteral("TK-401"))) {}
+    TK401() : AnalogInputSlot(modelInfo(QStringLiteral("TK-401"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog input model "TK-403"; its data is the catalogue entry.
 class TK403 : public AnalogInputSlot {
 public:
-    TK403() : AnalogInputSlot(modelSpec(QStringLiteral("TK-403"))) {}
+    TK403() : AnalogInputSlot(modelInfo(QStringLiteral("TK-403"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog input model "TK-404"; its data is the catalogue entry.
 class TK404 : public AnalogInputSlot {
 public:
-    TK404() : AnalogInputSlot(modelSpec(QStringLiteral("TK-404"))) {}
+    TK404() : AnalogInputSlot(modelInfo(QStringLiteral("TK-404"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog input model "TK-405"; its data is the catalogue entry.
 class TK405 : public AnalogInputSlot {
 public:
-    TK405() : AnalogInputSlot(modelSpec(QStringLiteral("TK-405"))) {}
+    TK405() : AnalogInputSlot(modelInfo(QStringLiteral("TK-405"))) {}
 };
 
 } // namespace tarvek

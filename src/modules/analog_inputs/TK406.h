@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog input model "TK-406"; its data is the catalogue entry.
 class TK406 : public AnalogInputSlot {
 public:
-    TK406() : AnalogInputSlot(modelSpec(QStringLiteral("TK-406"))) {}
+    TK406() : AnalogInputSlot(modelInfo(QStringLiteral("TK-406"))) {}
 };
 
 } // namespace tarvek

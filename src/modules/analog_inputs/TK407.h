@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog input model "TK-407"; its data is the catalogue entry.
 class TK407 : public AnalogInputSlot {
 public:
-    TK407() : AnalogInputSlot(modelSpec(QStringLiteral("TK-407"))) {}
+    TK407() : AnalogInputSlot(modelInfo(QStringLiteral("TK-407"))) {}
 };
 
 } // namespace tarvek

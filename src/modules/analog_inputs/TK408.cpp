@@ -5,7 +5,7 @@
 
 namespace tarvek {
 
-TK408::TK408() : AnalogInputSlot(modelSpec(QStringLiteral("TK-408"))) {
+TK408::TK408() : AnalogInputSlot(modelInfo(QStringLiteral("TK-408"))) {
     options.insertOrAssign(burnoutUnits, temperature::burnoutUnitsTable());
     options.insertOrAssign(range, {{0, QStringLiteral("2252")},
                                    {1, QStringLiteral("10K-AN")},

@@ -5,7 +5,7 @@
 
 namespace tarvek {
 
-TK409::TK409() : AnalogInputSlot(modelSpec(QStringLiteral("TK-409"))) {
+TK409::TK409() : AnalogInputSlot(modelInfo(QStringLiteral("TK-409"))) {
     options.insertOrAssign(burnoutUnits, temperature::burnoutUnitsTable());
     options.insertOrAssign(range, {{0, QStringLiteral("jPt100")},
                                    {1, QStringLiteral("Pt100")},

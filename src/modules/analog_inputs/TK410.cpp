@@ -12,7 +12,7 @@ namespace {
 constexpr int kBurnoutMarker = 0x60;
 }
 
-TK410::TK410() : AnalogInputSlot(modelSpec(QStringLiteral("TK-410"))) {
+TK410::TK410() : AnalogInputSlot(modelInfo(QStringLiteral("TK-410"))) {
     rangeOptions = {QStringLiteral("J"),       QStringLiteral("K"),        QStringLiteral("E"),
                     QStringLiteral("R"),       QStringLiteral("S"),        QStringLiteral("T"),
                     QStringLiteral("B"),       QStringLiteral("N"),        QStringLiteral("C"),

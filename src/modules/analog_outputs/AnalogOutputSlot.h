@@ -20,7 +20,7 @@ public:
     SlotConfigView configScreen(bool showImage = true) override;
 
 protected:
-    explicit AnalogOutputSlot(const ModelSpec& spec) : Slot(spec) {}
+    explicit AnalogOutputSlot(const ModelInfo& model) : Slot(model) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog output model "TK-502"; its data is the catalogue entry.
 class TK502 : public AnalogOutputSlot {
 public:
-    TK502() : AnalogOutputSlot(modelSpec(QStringLiteral("TK-502"))) {}
+    TK502() : AnalogOutputSlot(modelInfo(QStringLiteral("TK-502"))) {}
 };
 
 } // namespace tarvek

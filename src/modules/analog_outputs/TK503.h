@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog output model "TK-503"; its data is the catalogue entry.
 class TK503 : public AnalogOutputSlot {
 public:
-    TK503() : AnalogOutputSlot(modelSpec(QStringLiteral("TK-503"))) {}
+    TK503() : AnalogOutputSlot(modelInfo(QStringLiteral("TK-503"))) {}
 };
 
 } // namespace tarvek

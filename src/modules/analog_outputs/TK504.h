@@ -7,7 +7,7 @@ namespace tarvek {
 // Analog output model "TK-504"; its data is the catalogue entry.
 class TK504 : public AnalogOutputSlot {
 public:
-    TK504() : AnalogOutputSlot(modelSpec(QStringLiteral("TK-504"))) {}
+    TK504() : AnalogOutputSlot(modelInfo(QStringLiteral("TK-504"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete input model "TK-102"; its data is the catalogue entry.
 class TK102 : public Slot {
 public:
-    TK102() : Slot(modelSpec(QStringLiteral("TK-102"))) {}
+    TK102() : Slot(modelInfo(QStringLiteral("TK-102"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete input model "TK-103"; its data is the catalogue entry.
 class TK103 : public Slot {
 public:
-    TK103() : Slot(modelSpec(QStringLiteral("TK-103"))) {}
+    TK103() : Slot(modelInfo(QStringLiteral("TK-103"))) {}
 };
 
 } // namespace tarvek

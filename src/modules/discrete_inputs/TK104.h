@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete input model "TK-104"; its data is the catalogue entry.
 class TK104 : public Slot {
 public:
-    TK104() : Slot(modelSpec(QStringLiteral("TK-104"))) {}
+    TK104() : Slot(modelInfo(QStringLiteral("TK-104"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete input model "TK-105"; its data is the catalogue entry.
 class TK105 : public Slot {
 public:
-    TK105() : Slot(modelSpec(QStringLiteral("TK-105"))) {}
+    TK105() : Slot(modelInfo(QStringLiteral("TK-105"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete input model "TK-106"; its data is the catalogue entry.
 class TK106 : public Slot {
 public:
-    TK106() : Slot(modelSpec(QStringLiteral("TK-106"))) {}
+    TK106() : Slot(modelInfo(QStringLiteral("TK-106"))) {}
 };
 
 } // namespace tarvek

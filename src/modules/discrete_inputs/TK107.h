@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete input model "TK-107"; its data is the catalogue entry.
 class TK107 : public Slot {
 public:
-    TK107() : Slot(modelSpec(QStringLiteral("TK-107"))) {}
+    TK107() : Slot(modelInfo(QStringLiteral("TK-107"))) {}
 };
 
 } // namespace tarvek

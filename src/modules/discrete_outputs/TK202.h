@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete output model "TK-202"; its data is the catalogue entry.
 class TK202 : public Slot {
 public:
-    TK202() : Slot(modelSpec(QStringLiteral("TK-202"))) {}
+    TK202() : Slot(modelInfo(QStringLiteral("TK-202"))) {}
 };
 
 } // namespace tarvek

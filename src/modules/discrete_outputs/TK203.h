@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete output model "TK-203"; its data is the catalogue entry.
 class TK203 : public Slot {
 public:
-    TK203() : Slot(modelSpec(QStringLiteral("TK-203"))) {}
+    TK203() : Slot(modelInfo(QStringLiteral("TK-203"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete output model "TK-205"; its data is the catalogue entry.
 class TK205 : public Slot {
 public:
-    TK205() : Slot(modelSpec(QStringLiteral("TK-205"))) {}
+    TK205() : Slot(modelInfo(QStringLiteral("TK-205"))) {}
 };
 
 } // namespace tarvek

@@ -7,7 +7,7 @@ namespace tarvek {
 // Discrete output model "TK-206"; its data is the catalogue entry.
 class TK206 : public Slot {
 public:
-    TK206() : Slot(modelSpec(QStringLiteral("TK-206"))) {}
+    TK206() : Slot(modelInfo(QStringLiteral("TK-206"))) {}
 };
 
 } // namespace tarvek
