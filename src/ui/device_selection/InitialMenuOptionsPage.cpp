@@ -200,7 +200,9 @@ void InitialMenuOptionsPage::scan() {
 QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPage> self) {
     DiscoveryResult result;
     try {
-        result = co_await sendAndListenMulticast(std::nullopt, discoveryTimings);
+        // The call is its own statement: no temporaries live inside the co_await expression.
+        QCoro::Task<DiscoveryResult> scan = sendAndListenMulticast(std::nullopt, discoveryTimings);
+        result = co_await std::move(scan);
     } catch (const std::exception& e) {
         if (self)
             showToast(self, errorText(e), theme::red(), 3);
@@ -326,7 +328,9 @@ QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsP
     self->rebuildLookupPair();
     std::optional<DeviceInfo> found;
     try {
-        found = co_await getDeviceInfoByIp(address, discoveryTimings);
+        // The call is its own statement: no temporaries live inside the co_await expression.
+        QCoro::Task<std::optional<DeviceInfo>> lookup = getDeviceInfoByIp(address, discoveryTimings);
+        found = co_await std::move(lookup);
     } catch (const std::exception& e) {
         diagLog(QStringLiteral("Lookup failed: ") + errorText(e));
     }
@@ -387,7 +391,10 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
     };
     ConnectOutcome outcome = ConnectOutcome::notConnected;
     try {
-        outcome = co_await runConnectSequence(Tarvek::instance(), address, port, mac, notify);
+        // The call is its own statement: no temporaries live inside the co_await expression.
+        QCoro::Task<ConnectOutcome> sequence =
+            runConnectSequence(Tarvek::instance(), address, port, mac, notify);
+        outcome = co_await std::move(sequence);
     } catch (const std::exception& e) {
         notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});
         co_return;

@@ -711,8 +711,10 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     Tarvek& c = self->coupler;
     NoticeSink notify = toastSink(self);
     QPointer<QWidget> context(self.data());
-    const ConfigureOutcome outcome = co_await handleConfigureDevice(
-        c, [context] { return askDhcpQuestion(context); }, notify);
+    std::function<QCoro::Task<DhcpAnswer>()> ask = [context] { return askDhcpQuestion(context); };
+    // The call is its own statement: no temporaries live inside the co_await expression.
+    QCoro::Task<ConfigureOutcome> flow = handleConfigureDevice(c, ask, notify);
+    const ConfigureOutcome outcome = co_await std::move(flow);
     if (!self)
         co_return;
     if (outcome == ConfigureOutcome::sent)

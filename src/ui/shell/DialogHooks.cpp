@@ -79,12 +79,9 @@ bool DialogHooks::answer(QDialog* dialog) {
 }
 
 void closeOnOutsideClick(QDialog* dialog) {
-    // A property marks the dialog: findChild<OutsideClickCloser*> would cast any child QObject
-    // (the closer has no meta-object of its own).
-    static const char* const marker = "_tarvekClosesOnOutsideClick";
-    if (dialog->property(marker).toBool())
+    if (dialog->property("tarvekClosesOnOutsideClick").toBool())
         return;
-    dialog->setProperty(marker, true);
+    dialog->setProperty("tarvekClosesOnOutsideClick", true);
     new OutsideClickCloser(dialog);
 }
 

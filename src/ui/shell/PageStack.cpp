@@ -11,6 +11,14 @@ PageStack::PageStack(std::function<QWidget*()> homeFactory, QWidget* parent)
         addWidget(m_homeFactory());
 }
 
+PageStack::~PageStack() {
+    while (count() > 0) {
+        QWidget* page = widget(count() - 1);
+        removeWidget(page);
+        delete page;
+    }
+}
+
 PageStack* PageStack::of(QWidget* context) {
     for (QWidget* w = context; w; w = w->parentWidget())
         if (auto* s = qobject_cast<PageStack*>(w))

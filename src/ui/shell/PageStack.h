@@ -16,6 +16,8 @@ class PageStack : public QStackedWidget {
 public:
     // homeFactory makes a fresh home page (used at start and by resetToHome()).
     explicit PageStack(std::function<QWidget*()> homeFactory, QWidget* parent = nullptr);
+    // Pages go top first, so a pushed page never outlives the home page it was opened from.
+    ~PageStack() override;
 
     // The stack that holds `context` (or the stack of its window); nullptr when there is none.
     static PageStack* of(QWidget* context);

@@ -58,7 +58,9 @@ void BlinkLedButton::onPressed() {
 QCoro::Task<void> BlinkLedButton::sendCommand(QPointer<BlinkLedButton> self, QByteArray mac) {
     int result = 0;
     try {
-        result = co_await sendBlinkLedCommand(mac, ackWaitMs);
+        // The call is its own statement: no temporaries live inside the co_await expression.
+        QCoro::Task<int> command = sendBlinkLedCommand(mac, ackWaitMs);
+        result = co_await std::move(command);
     } catch (const std::exception& e) {
         diagLog(QStringLiteral("Identify failed: ") + QString::fromUtf8(e.what()));
     }
