@@ -97,9 +97,10 @@ QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink n
         // Both blocks are built before anything is sent, so a station that cannot be encoded sends nothing.
         const QByteArray ioBlock = coupler.generateIoSlotsCfgPayload();
         const QByteArray table = coupler.generateMbDescriptorPayload();
-        const bool ioSent = co_await coupler.setSlotConfig(ioBlock);
-        const bool tableSent = ioSent && co_await coupler.setModbusDescriptors(table);
-        if (!tableSent) {
+        bool sent = co_await coupler.setSlotConfig(ioBlock);
+        if (sent)
+            sent = co_await coupler.setModbusDescriptors(table);
+        if (!sent) {
             notify(unreachable(coupler));
             co_return ConfigureOutcome::failed;
         }

@@ -52,7 +52,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
     try {
         progress("Starting firmware update...");
         QByteArray reply(2, '\0');
-        const auto first = co_await client->writeUpdateFirmware(packet).withTimeout(firstAttemptMs);
+        const ModbusResult firstRequest = client->writeUpdateFirmware(packet);
+        const auto first = co_await firstRequest.withTimeout(firstAttemptMs);
         if (!*alive)
             gone();
         if (first)
@@ -75,7 +76,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
         }
 
         progress("Performing firmware update...");
-        const auto second = co_await client->writeUpdateFirmware(packet).withTimeout(retryAttemptMs);
+        const ModbusResult secondRequest = client->writeUpdateFirmware(packet);
+        const auto second = co_await secondRequest.withTimeout(retryAttemptMs);
         if (!*alive)
             gone();
         if (!second)
@@ -105,7 +107,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
     diagLog(QStringLiteral("Recovery reconnection successful - final attempt"));
     progress("Retrying firmware update...");
     try {
-        const auto last = co_await client->writeUpdateFirmware(packet).withTimeout(retryAttemptMs);
+        const ModbusResult lastRequest = client->writeUpdateFirmware(packet);
+        const auto last = co_await lastRequest.withTimeout(retryAttemptMs);
         if (!*alive)
             gone();
         if (!last)

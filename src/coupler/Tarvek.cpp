@@ -82,7 +82,8 @@ QCoro::Task<void> Tarvek::getSystemStatus() {
         co_return;
 
     try {
-        const auto reply = co_await client->requestSystemStatus().withTimeout(statusLimitMs);
+        const ModbusResult request = client->requestSystemStatus();
+        const auto reply = co_await request.withTimeout(statusLimitMs);
         QByteArray payload;
         if (!reply) {
             diagLog(QStringLiteral("System status request timed out after 1 second."));
