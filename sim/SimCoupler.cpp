@@ -1,5 +1,7 @@
 #include "sim/SimCoupler.h"
 
+#include <QStringList>
+
 #include "sim/SystemBlock.h"
 
 #include <QSaveFile>
@@ -121,6 +123,11 @@ void SimCoupler::restoreFactorySettings() {
 void SimCoupler::setReachableAt(const QString& ip, int port) {
     settings.ip = ip;
     settings.port = port;
+    // A coupler placed on a network (the lab) states that network's first host as its gateway
+    // rather than the loopback default.
+    const QStringList parts = ip.split(QLatin1Char('.'));
+    if (settings.gateway == SimSettings().gateway && parts.size() == 4 && parts[0] != QLatin1String("127"))
+        settings.gateway = QStringList(parts.mid(0, 3)).join(QLatin1Char('.')) + QStringLiteral(".1");
     m_startSettings = settings;
 }
 
