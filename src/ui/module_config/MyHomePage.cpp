@@ -736,11 +736,8 @@ void MyHomePage::_navigateToSystemConfigPage() {
             popPage(guard);
     });
     connect(page, &CouplerCfgPage::returnHomeRequested, page, [guard] {
-        if (!guard)
-            return;
-        if (auto* s = PageStack::of(guard))
-            while (s->depth() > 1)
-                s->pop();
+        if (guard)
+            popToHome(guard);
     });
 }
 
@@ -757,11 +754,8 @@ void MyHomePage::_handleUpdateFirmware() {
     pushPage(this, page);
     QPointer<UpdateFirmwarePage> guard(page);
     connect(page, &UpdateFirmwarePage::returnHomeRequested, page, [guard] {
-        if (!guard)
-            return;
-        if (auto* s = PageStack::of(guard))
-            while (s->depth() > 1)
-                s->pop();
+        if (guard)
+            popToHome(guard);
     });
 }
 

@@ -224,11 +224,8 @@ void AppSideMenu::tap(const QString& id) {
         pushWired(this, page);
         QPointer<CouplerCfgPage> guard(page);
         connect(page, &CouplerCfgPage::returnHomeRequested, page, [guard] {
-            if (!guard)
-                return;
-            if (auto* s = PageStack::of(guard))
-                while (s->depth() > 1)
-                    s->pop();
+            if (guard)
+                popToHome(guard);
         });
     } else if (id == QLatin1String("ioConfig")) {
         pushWired(this, new IoCfgPage(coupler));

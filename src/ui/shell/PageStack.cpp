@@ -49,6 +49,11 @@ void PageStack::pop() {
         Q_EMIT homeShown();
 }
 
+void PageStack::popToHome() {
+    while (depth() > 1)
+        pop();
+}
+
 void PageStack::popPage(QWidget* page) {
     int index = -1;
     for (QWidget* w = page; w && index < 0; w = w->parentWidget())
@@ -86,6 +91,11 @@ void pushPage(QWidget* context, QWidget* page) {
 void popPage(QWidget* context) {
     if (auto* s = PageStack::of(context))
         s->popPage(context);
+}
+
+void popToHome(QWidget* context) {
+    if (auto* s = PageStack::of(context))
+        s->popToHome();
 }
 
 } // namespace tarvek

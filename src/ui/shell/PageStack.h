@@ -25,6 +25,7 @@ public:
     void push(QWidget* page);    // takes ownership, shows it
     void pop();                  // removes and deletes the top page; the home page stays
     void popPage(QWidget* page); // removes `page` and every page above it
+    void popToHome();            // removes every page above the home page
     void resetToHome();          // replaces the whole stack with a new home page
     QWidget* home() const;
     QWidget* top() const;
@@ -41,5 +42,6 @@ private:
 // Convenience forms that find the stack from any widget of the window. No-ops without a stack.
 void pushPage(QWidget* context, QWidget* page);
 void popPage(QWidget* context);
+void popToHome(QWidget* context);
 
 } // namespace tarvek
