@@ -34,8 +34,10 @@ inline void resetCoupler() {
     c.context = tarvek::ContextOptions::onlineMode;
     c.status = tarvek::TarvekStatus::initializing;
     c.alias = QStringLiteral("TARVEK");
-    c.ip = QStringLiteral("192.168.0.176");
-    c.port = 502;
+    // Never the product default address: should a test reach a device operation without a
+    // simulator, it is refused on this machine instead of leaving it.
+    c.ip = QStringLiteral("127.0.0.1");
+    c.port = 9;
     c.statusLimitMs = 500;
     c.connectLimitMs = 1000;
 }

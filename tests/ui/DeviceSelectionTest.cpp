@@ -147,7 +147,7 @@ TEST_F(DeviceSelectionTest, LinkLocalCardAddressOpensTheApipaDialogWithItsCopyBu
     dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     testsupport::runTask(std::move(connect));
     EXPECT_FALSE(shownDialog<LinkLocalDialog>());
-    EXPECT_EQ(Tarvek::instance().ip, QStringLiteral("192.168.0.176")); // no connect was tried
+    EXPECT_EQ(Tarvek::instance().ip, QStringLiteral("127.0.0.1")); // no connect was tried
 }
 
 } // namespace
