@@ -34,9 +34,9 @@ TEST(SystemConfig, InitialFieldsGiveTheDefaultBlock) {
 
 TEST(SystemConfig, RoundTripThroughTheBlock) {
     Tarvek a;
-    a.ip = "10.1.2.3";
+    a.ip = "198.18.2.3";
     a.subnet = "255.255.0.0";
-    a.gateway = "10.1.0.1";
+    a.gateway = "198.18.0.1";
     a.port = 1502;
     a.dhcp = 1;
     a.versionMajor = 3;
