@@ -208,16 +208,14 @@ SimCoupler::Reply SimCoupler::handle(quint8 fc, const QByteArray& data) {
 // ---- custom functions ---------------------------------------------------------------------------
 
 SimCoupler::Reply SimCoupler::custom(quint8 fc, const QByteArray& data) {
-    auto readRequest = [&]() { return data.size() == readRequestSize; };
-    auto badRead = [&]() {
-        return exception(
-            fc, illegalDataValue,
-            QStringLiteral("request of %1 bytes, expected %2").arg(data.size()).arg(readRequestSize));
-    };
+    // Every read request carries the same eight zero bytes.
+    const bool isRead = fc == fcSlotIds || fc == fcReadCouplerCfg || fc == fcReadIoSlotsCfg ||
+                        fc == fcReadAddrTable || fc == fcSystemStatus;
+    if (isRead && data.size() != readRequestSize)
+        return exception(fc, illegalDataValue,
+                         QStringLiteral("request of %1 bytes, expected %2").arg(data.size()).arg(readRequestSize));
     switch (fc) {
     case fcSlotIds: {
-        if (!readRequest())
-            return badRead();
         QByteArray ids;
         QStringList codes;
         for (const SimModule& m : m_modules) {
@@ -229,30 +227,22 @@ SimCoupler::Reply SimCoupler::custom(quint8 fc, const QByteArray& data) {
             fc, ids, QStringLiteral("%1 modules %2").arg(m_modules.size()).arg(codes.join(QLatin1Char(','))));
     }
     case fcReadCouplerCfg: {
-        if (!readRequest())
-            return badRead();
         const QByteArray block = SystemBlock::encode(settings);
         return answer(fc, block, bytesNote(block.size()));
     }
     case fcWriteCouplerCfg:
         return writeSystemBlock(data);
     case fcReadIoSlotsCfg:
-        if (!readRequest())
-            return badRead();
         return answer(fc, m_ioBlock, bytesNote(m_ioBlock.size()));
     case fcWriteIoSlotsCfg:
         return writeIoBlock(data);
     case fcReadAddrTable:
-        if (!readRequest())
-            return badRead();
         return answer(fc, m_addressTable, bytesNote(m_addressTable.size()));
     case fcWriteAddrTable:
         return writeAddressTable(data);
     case fcUpdateFirmware:
         return firmwarePacket(data);
     case fcSystemStatus: {
-        if (!readRequest())
-            return badRead();
         const int s = status();
         return answer(fc, QByteArray(1, char(s)), QStringLiteral("status %1 (%2)").arg(s).arg(statusName(s)));
     }
