@@ -4,6 +4,7 @@
 #include "coupler/Tarvek.h"
 #include "firmware/FirmwareImage.h"
 #include "coupler/CouplerCfgValidators.h"
+#include "coupler/SystemConfigForm.h"
 
 #include <QStringList>
 
@@ -19,11 +20,7 @@ const QString optKeepalive = QStringLiteral("keepalive");
 const QString optLinkDown = QStringLiteral("link-down");
 
 // The form of the system configuration screen, filled from the coupler and then from the options.
-struct Form {
-    QString alias, ip, subnet, gateway, keepalive;
-    bool dhcpEnabled = false;
-    LinkDownBehavior linkDown = LinkDownBehavior::disableOutputs;
-};
+using Form = couplercfg::SystemForm;
 
 void printBlock(const Tarvek& c, CliOutput& out) {
     // The version line of the screen: the pre-release part up to its first NUL, "_" always written.
@@ -180,36 +177,15 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
         co_return exitRefused;
     }
 
-    // 2. Network settings changed: the texts differ exactly, or DHCP changed.
-    const bool networkChanged = form.ip != coupler.ip || form.subnet != coupler.subnet ||
-                                form.gateway != coupler.gateway || form.dhcpEnabled != (coupler.dhcp == 1);
-
+    bool networkChanged = false;
     try {
-        // 3. Into the coupler object, in the screen's order.
-        coupler.alias = form.alias;
-        bool ok = false;
-        const int seconds = form.keepalive.trimmed().toInt(&ok, 10);
-        if (!ok)
-            throw TarvekException(QStringLiteral("Invalid keepalive: ") + form.keepalive);
-        coupler.connectionTimeoutSec(seconds);
-        coupler.linkDownBehavior = form.linkDown;
-        coupler.dhcp = form.dhcpEnabled ? 1 : 0;
-        if (networkChanged && !form.dhcpEnabled) {
-            coupler.ip = form.ip;
-            coupler.subnet = form.subnet;
-            coupler.gateway = form.gateway;
-        }
-        // 4. Send the block.
-        co_await coupler.setSystemConfig();
+        // 2. Into the coupler object, in the screen's order, and the block to the device.
+        QCoro::Task<bool> saving = couplercfg::saveSystemForm(coupler, form);
+        networkChanged = co_await std::move(saving);
     } catch (const std::exception& e) {
         coupler.disconnect();
         throw refused(QStringLiteral("Error: ") + errorText(e).remove(QStringLiteral("Exception: ")));
     }
-    // The screen goes on silently when the connection was lost before the write; a script
-    // must not take that for success.
-    if (!coupler.isConnected)
-        throw refused(QStringLiteral("Failed to connect to device at ") + address.host);
-
     coupler.disconnect();
     coupler.slots.clear();
     if (networkChanged) {

@@ -7,6 +7,7 @@
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "coupler/CouplerCfgValidators.h"
+#include "coupler/SystemConfigForm.h"
 #include "ui/system_config/FormParts.h"
 
 #include <QButtonGroup>
@@ -480,33 +481,20 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
     if (!self || !self->validateForm())
         co_return;
     Tarvek& c = self->coupler;
-    const QString ipText = self->_ipController->text();
-    const QString subnetText = self->_subnetController->text();
-    const QString gatewayText = self->_gatewayController->text();
-    const bool dhcpOn = self->_dhcpEnabled;
-    const bool networkChanged =
-        ipText != c.ip || subnetText != c.subnet || gatewayText != c.gateway || dhcpOn != (c.dhcp == 1);
+    couplercfg::SystemForm form;
+    form.alias = self->_aliasController->text();
+    form.ip = self->_ipController->text();
+    form.subnet = self->_subnetController->text();
+    form.gateway = self->_gatewayController->text();
+    form.keepalive = self->_keepaliveController->text();
+    form.dhcpEnabled = self->_dhcpEnabled;
+    form.linkDown = self->_selectedLinkDownBehavior;
     const int waitMs = self->networkRestartWaitMs;
     const std::function<void()> onSaved = self->onSaved;
 
     try {
-        c.alias = self->_aliasController->text();
-        bool ok = false;
-        const int seconds = self->_keepaliveController->text().toInt(&ok, 10);
-        if (!ok)
-            throw TarvekException(QStringLiteral("Invalid keepalive value"));
-        c.connectionTimeoutSec(seconds);
-        c.linkDownBehavior = self->_selectedLinkDownBehavior;
-        c.dhcp = dhcpOn ? 1 : 0;
-        if (networkChanged && !dhcpOn) {
-            c.ip = ipText;
-            c.subnet = subnetText;
-            c.gateway = gatewayText;
-        }
-        co_await c.setSystemConfig();
-        // setSystemConfig only logs when no connection could be made; that is not a save.
-        if (!c.isConnected)
-            throw TarvekException(QStringLiteral("Failed to connect to device at ") + c.ip);
+        QCoro::Task<bool> saving = couplercfg::saveSystemForm(c, form);
+        const bool networkChanged = co_await std::move(saving);
         if (!networkChanged) {
             if (self) {
                 self->_markAsSaved();

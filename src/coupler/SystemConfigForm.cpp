@@ -1,0 +1,35 @@
+#include "coupler/SystemConfigForm.h"
+
+#include "common/Errors.h"
+
+namespace tarvek::couplercfg {
+
+bool networkChanged(const Tarvek& coupler, const SystemForm& form) {
+    return form.ip != coupler.ip || form.subnet != coupler.subnet || form.gateway != coupler.gateway ||
+           form.dhcpEnabled != (coupler.dhcp == 1);
+}
+
+QCoro::Task<bool> saveSystemForm(Tarvek& coupler, SystemForm form) {
+    const bool changed = networkChanged(coupler, form);
+    bool ok = false;
+    const int seconds = form.keepalive.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw TarvekException(QStringLiteral("Invalid keepalive value: ") + form.keepalive);
+
+    coupler.alias = form.alias;
+    coupler.connectionTimeoutSec(seconds);
+    coupler.linkDownBehavior = form.linkDown;
+    coupler.dhcp = form.dhcpEnabled ? 1 : 0;
+    if (changed && !form.dhcpEnabled) {
+        coupler.ip = form.ip;
+        coupler.subnet = form.subnet;
+        coupler.gateway = form.gateway;
+    }
+    co_await coupler.setSystemConfig();
+    // setSystemConfig only logs when no connection could be made; that is not a save.
+    if (!coupler.isConnected)
+        throw TarvekException(QStringLiteral("Failed to connect to device at ") + coupler.ip);
+    co_return changed;
+}
+
+} // namespace tarvek::couplercfg
