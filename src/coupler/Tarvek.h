@@ -58,6 +58,16 @@ public:
     LinkDownBehavior linkDownBehavior = LinkDownBehavior::disableOutputs;
     std::shared_ptr<ModbusClientImpl> client;
     bool isConnected = false;
+
+    // Deadline of every Modbus request on the connection (the window's settings and the tool's
+    // --timeout change it). When it passes, the connection is closed and everything pending fails.
+    static constexpr int defaultRequestTimeoutMs = 5000;
+    int requestTimeoutMs = defaultRequestTimeoutMs;
+
+    // Called once when an open connection is lost behind the user's back: closed by the peer, a
+    // socket error or an expired request deadline; never for disconnect(). The argument is the
+    // reason as the user should read it. Set by whoever shows the coupler (the window, a tool).
+    std::function<void(const QString& reason)> onConnectionLost;
     int versionMajor = 1;
     int versionMinor = 0;
     int versionPatch = 0;
