@@ -40,6 +40,7 @@ inline void resetCoupler() {
     c.port = 9;
     c.statusLimitMs = 500;
     c.connectLimitMs = 1000;
+    c.requestTimeoutMs = tarvek::Tarvek::defaultRequestTimeoutMs;
 }
 
 // The top-level dialog of type T that is shown now, or null.

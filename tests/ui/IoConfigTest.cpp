@@ -229,5 +229,6 @@ TEST(IoCfgPage, SendToAnUnreachableDeviceFailsAndStays) {
     runTask(page.send());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(ToastQueue::history().contains("TARVEK got configured!"));
-    EXPECT_TRUE(ToastQueue::history().contains("Failed to connect to device at 127.0.0.1"));
+    // The window writes only over an open connection; it does not connect on its own to send.
+    EXPECT_TRUE(ToastQueue::history().contains("TARVEK Not Connected"));
 }

@@ -5,6 +5,8 @@
 #include "ui/modbus_map/DescriptorTable.h"
 #include "ui/modbus_map/MbMapText.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
 
 #include "LogCapture.h"
 #include "ScreensFixture.h"
@@ -151,6 +153,12 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     MbMapPage page3(coupler);
     QSignalSpy closed3(&page3, &MbMapPage::closeRequested);
     FileDialogs::setNextPath(dir.filePath("missing/dir/map.csv"));
+    ToastQueue::history().clear();
     EXPECT_FALSE(page3.exportMap());
     EXPECT_EQ(closed3.count(), 0);
+    // ... and says so in red.
+    ASSERT_EQ(ToastQueue::history().size(), 1);
+    EXPECT_TRUE(ToastQueue::history().first().startsWith("Error exporting CSV file: "));
+    EXPECT_EQ(ToastQueue::historyColors().value(0), theme::red());
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/dir/map.csv")));
 }

@@ -5,6 +5,7 @@
 
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/ContainerFrame.h"
+#include "ui/shell/Theme.h"
 
 #include <QFile>
 #include <QLabel>
@@ -135,7 +136,9 @@ TEST_F(ModuleConfigTest, AnExportThatCannotBeWrittenSaysSo) {
     FileDialogs::setNextPath(dir.filePath(QStringLiteral("missing-folder/station.tarvek")));
     menu()->tap(QStringLiteral("exportConfig"));
     EXPECT_FALSE(toasted(QStringLiteral("Saved configuration to file")));
-    EXPECT_FALSE(ToastQueue::history().isEmpty());
+    ASSERT_FALSE(ToastQueue::history().isEmpty());
+    EXPECT_TRUE(ToastQueue::history().last().startsWith(QStringLiteral("Error to save: ")));
+    EXPECT_EQ(ToastQueue::historyColors().last(), theme::red());
 
     // Cancelling the save dialog says nothing.
     ToastQueue::history().clear();

@@ -22,8 +22,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvek {
 
@@ -113,6 +116,28 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
     connect(manualConnect, &QPushButton::clicked, this, [this] { connectTo(std::nullopt); });
     mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
+    // How long every request may wait for its reply before the link is given up (all connects).
+    auto* timeoutBox = new QWidget(manual);
+    auto* tcol = new QVBoxLayout(timeoutBox);
+    tcol->setContentsMargins(0, 0, 0, 0);
+    tcol->setSpacing(3);
+    auto* timeoutLabel = new QLabel(QStringLiteral("Reply Timeout"), timeoutBox);
+    timeoutLabel->setStyleSheet(fieldLabel->styleSheet());
+    tcol->addWidget(timeoutLabel);
+    auto* timeout = new QSpinBox(timeoutBox);
+    timeout->setObjectName(QStringLiteral("requestTimeoutField"));
+    timeout->setRange(1, 60);
+    timeout->setSuffix(QStringLiteral(" s"));
+    timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
+    timeout->setValue(std::clamp(Tarvek::instance().requestTimeoutMs / 1000, 1, 60));
+    timeout->setStyleSheet(
+        QStringLiteral("QSpinBox { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
+                       " padding: 8px 6px; font-size: %1px; }")
+            .arg(scaledSize(14, s, 16, 20)));
+    connect(timeout, &QSpinBox::valueChanged, this,
+            [](int seconds) { Tarvek::instance().requestTimeoutMs = seconds * 1000; });
+    tcol->addWidget(timeout);
+    mrow->addWidget(timeoutBox, 0, Qt::AlignBottom);
     mrow->addStretch();
     m_lookupPair = new QWidget(manual);
     m_lookupPair->setObjectName(QStringLiteral("lookupPair"));

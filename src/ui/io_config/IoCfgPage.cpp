@@ -1,5 +1,7 @@
 #include "ui/io_config/IoCfgPage.h"
 
+#include "ui/module_config/DeviceModuleCheck.h"
+
 #include "coupler/ConnectSequence.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
 #include "ui/shell/PageBar.h"
@@ -92,11 +94,25 @@ QCoro::Task<void> IoCfgPage::send() {
 QCoro::Task<void> IoCfgPage::runSend(QPointer<IoCfgPage> self, Tarvek* coupler) {
     // The configure flow's sending half writes the I/O configuration block, then the address
     // table, and reports a failed or unreachable write in red instead of claiming success.
+    // First the device must report the station's modules: nothing is written otherwise.
+    QCoro::Task<DeviceModuleCheck> checking = checkDeviceModules(*coupler);
+    const DeviceModuleCheck check = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (!check.ok()) {
+        showToast(self, Notice{check.result == DeviceModuleCheck::Result::notConnected
+                                   ? check.problem
+                                   : QStringLiteral("Configuration not sent: ") + check.problem,
+                               NoticeColor::red, 5});
+        co_return;
+    }
     std::optional<Notice> failure;
-    const ConfigureOutcome outcome = co_await performConfiguration(*coupler, [&failure](const Notice& n) {
+    NoticeSink keepFirstRed = [&failure](const Notice& n) {
         if (n.color == NoticeColor::red && !failure)
             failure = n;
-    });
+    };
+    QCoro::Task<ConfigureOutcome> sending = performConfiguration(*coupler, keepFirstRed);
+    const ConfigureOutcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
     if (outcome != ConfigureOutcome::sent) {

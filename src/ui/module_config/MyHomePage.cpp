@@ -3,12 +3,14 @@
 #include "common/Log.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
+#include "link/ModbusClientImpl.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
 #include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/ContainerFrame.h"
+#include "ui/module_config/DeviceModuleCheck.h"
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/module_config/ScaledView.h"
 #include "ui/shell/AppSideMenu.h"
@@ -22,6 +24,7 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/StatusDot.h"
 
+#include <QAbstractSocket>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -172,6 +175,12 @@ MyHomePage::MyHomePage(QString title, QString packageInfo, QWidget* parent)
     });
 
     rebuild();
+
+    // The coupler tells whoever shows it when its open connection is lost; this page does.
+    coupler.onConnectionLost = [self](const QString& reason) {
+        if (self)
+            self->connectionLost(reason);
+    };
 }
 
 MyHomePage::~MyHomePage() = default;
@@ -239,6 +248,88 @@ void MyHomePage::rebuild() {
     m_menu->setItemEnabled(itemEnabledFor(coupler));
     _buildFloatingActionButton();
     layoutBody();
+    watchLink();
+}
+
+namespace {
+// The socket under the coupler's open link, or null.
+QAbstractSocket* linkSocket(const Tarvek& c) {
+    if (!c.client || !c.client->connector)
+        return nullptr;
+    return c.client->connector->socket;
+}
+} // namespace
+
+void MyHomePage::watchLink() {
+    if (!coupler.isConnected || !coupler.client || m_watchedClient.lock() == coupler.client)
+        return;
+    m_watchedClient = coupler.client;
+    m_linkUp = true;
+    // The page watches the socket itself as well as the coupler's hook: a peer that closes the
+    // connection or a socket error shows at once, without waiting for the next request to fail.
+    // Whichever reports first is handled; the other finds the link already gone.
+    const std::weak_ptr<ModbusClientImpl> watched = coupler.client;
+    QPointer<MyHomePage> self(this);
+    auto lost = [self, watched](const QString& why) {
+        if (!self || watched.expired() || self->coupler.client != watched.lock())
+            return; // closed by the user (disconnect) or replaced by a newer connection
+        self->connectionLost(why);
+    };
+    QPointer<QAbstractSocket> socket(linkSocket(coupler));
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        lost(QStringLiteral("the connection is closed"));
+        return;
+    }
+    connect(
+        socket, &QAbstractSocket::disconnected, this,
+        [lost] { lost(QStringLiteral("the TARVEK closed the connection")); }, Qt::QueuedConnection);
+    connect(
+        socket, &QAbstractSocket::errorOccurred, this,
+        [lost, socket](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError || !socket)
+                lost(QStringLiteral("the TARVEK closed the connection"));
+            else
+                lost(socket->errorString());
+        },
+        Qt::QueuedConnection);
+}
+
+void MyHomePage::connectionLost(const QString& reason) {
+    // Never from inside the link's own handlers: the disconnect below closes that link.
+    QPointer<MyHomePage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, reason] {
+            if (self)
+                self->handleConnectionLost(reason);
+        },
+        Qt::QueuedConnection);
+}
+
+void MyHomePage::handleConnectionLost(const QString& reason) {
+    if (!m_linkUp)
+        return; // already handled, or the user disconnected first
+    PageStack* stack = PageStack::of(this);
+    if (stack) {
+        // A firmware transfer reconnects on its own and reports its own outcome.
+        for (int i = 1; i < stack->depth(); ++i)
+            if (qobject_cast<UpdateFirmwarePage*>(stack->widget(i))) {
+                diagLog(QStringLiteral("Connection lost during the firmware update: ") + reason);
+                return;
+            }
+    }
+    m_linkUp = false;
+    m_watchedClient.reset();
+    diagLog(QStringLiteral("Connection lost: ") + reason);
+    coupler.disconnect();
+    // The station stays on screen as offline work: it can still be looked at and exported, and
+    // nothing of it reaches a device until the user connects again.
+    if (!coupler.slots.empty())
+        coupler.context = ContextOptions::offlineMode;
+    if (stack && stack->home() == this)
+        stack->popToHome();
+    showToast(this, QStringLiteral("Connection lost: ") + reason, theme::red(), 5);
+    rebuild();
 }
 
 void MyHomePage::layoutBody() {
@@ -507,6 +598,21 @@ QWidget* MyHomePage::_buildConfigCard() {
         line->setStyleSheet(QStringLiteral("background: #dfe3e8;"));
         col->addWidget(line);
     };
+    if (!coupler.isConnected) {
+        // Offline work (or a lost connection): the coupler object still holds what an earlier
+        // device reported, which is no fact about this station, and nothing can be sent from here.
+        auto* offline = new QLabel(
+            QStringLiteral(
+                "No TARVEK connected.\nThe coupler's settings are shown and edited while connected."),
+            card);
+        offline->setObjectName(QStringLiteral("offlineNote"));
+        offline->setWordWrap(true);
+        offline->setStyleSheet(QStringLiteral("font-size: 14px; font-style: italic; color: #4a5563;"));
+        col->addWidget(offline);
+        col->addStretch();
+        scroll->setWidget(card);
+        return scroll;
+    }
     tile(QStringLiteral("Device Alias"), coupler.alias);
     tile(QStringLiteral("IP Address"), coupler.ip);
     tile(QStringLiteral("Subnet Mask"), coupler.subnet);
@@ -693,6 +799,8 @@ void MyHomePage::_showDeleteConfirmationDialog(int index) {
 // ---- handlers
 
 void MyHomePage::onDisconnect() {
+    m_linkUp = false;
+    m_watchedClient.reset();
     coupler.slots.clear();
     if (coupler.isConnected)
         coupler.disconnect();
@@ -710,6 +818,23 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
         co_return;
     Tarvek& c = self->coupler;
     NoticeSink notify = toastSink(self);
+    // Nothing is written unless a coupler is connected and reports the station's modules now: a
+    // station loaded from a file, or one whose module list could not be read, never reaches a device.
+    QCoro::Task<DeviceModuleCheck> checking = checkDeviceModules(c);
+    const DeviceModuleCheck check = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (check.result == DeviceModuleCheck::Result::timedOut) {
+        self->connectionLost(check.problem);
+        co_return;
+    }
+    if (!check.ok()) {
+        notify({check.result == DeviceModuleCheck::Result::notConnected
+                    ? check.problem
+                    : QStringLiteral("Configuration not sent: ") + check.problem,
+                NoticeColor::red, 5});
+        co_return;
+    }
     QPointer<QWidget> context(self.data());
     std::function<QCoro::Task<DhcpAnswer>()> ask = [context] { return askDhcpQuestion(context); };
     // The call is its own statement: no temporaries live inside the co_await expression.
@@ -784,6 +909,16 @@ std::optional<QString> askOpenPath(QWidget* parent) {
 } // namespace
 
 void MyHomePage::_handleImportConfiguration() {
+    // A file is checked against the modules read from the device; with no module list there is
+    // nothing to check it against (an empty list would make the file's modules the station's).
+    if (!coupler.isConnected) {
+        showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
+        return;
+    }
+    if (coupler.slots.empty()) {
+        showToast(this, noModuleListText, theme::red(), 3);
+        return;
+    }
     QPointer<MyHomePage> self(this);
     const FileOpResult r = importConfiguration(
         coupler, [self] { return askOpenPath(self); }, toastSink(this));

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -22,6 +23,7 @@ namespace tarvek {
 
 class AppSideMenu;
 class InitialMenuOptionsPage;
+class ModbusClientImpl;
 class Slot;
 class Tarvek;
 
@@ -50,6 +52,15 @@ public:
     void _handleUpdateFirmware();
     void _handleSideMenuWidthChange(double width);
     void _navigateToSystemConfigPage();
+
+    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook,
+    // or the page's own watch on the open link). Handled once, from the event loop: a red notice,
+    // the coupler disconnected, the station kept as offline work, every page above this one closed.
+    void connectionLost(const QString& reason);
+
+    // Import refused: no module list was read from the device to check the file against.
+    static inline const QString noModuleListText =
+        QStringLiteral("No module list was read from the device: a file cannot be checked against it");
 
     // Taps on the station row.
     void tapCoupler();
@@ -83,6 +94,8 @@ private:
     QWidget* _buildSlotContainer(int index, bool selected);
     QWidget* buildAddSlotTile();
     void _buildFloatingActionButton();
+    void watchLink();
+    void handleConnectionLost(const QString& reason);
 
     Tarvek& coupler;
     QString title;
@@ -98,6 +111,11 @@ private:
     QPushButton* m_fab = nullptr;
     QScrollArea* m_row = nullptr;
     int m_rowScroll = 0;
+
+    // The open link the page shows as online (set by watchLink, cleared when the user disconnects
+    // or the loss has been handled): a loss is reported once per link.
+    std::weak_ptr<ModbusClientImpl> m_watchedClient;
+    bool m_linkUp = false;
 };
 
 } // namespace tarvek

@@ -17,6 +17,13 @@ QStringList& ToastQueue::history() {
     return h;
 }
 
+QList<QColor>& ToastQueue::historyColors() {
+    static QList<QColor> h;
+    if (h.size() > history().size()) // history() was cleared by a test
+        h.clear();
+    return h;
+}
+
 ToastQueue::ToastQueue(QWidget* window) : QObject(window), m_window(window) {
     setObjectName(QStringLiteral("toastQueue"));
     m_timer = new QTimer(this);
@@ -93,7 +100,11 @@ bool ToastQueue::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void showToast(QWidget* context, const QString& message, const QColor& color, int seconds) {
+    QList<QColor>& colors = ToastQueue::historyColors();
+    while (colors.size() < ToastQueue::history().size())
+        colors.append(QColor());
     ToastQueue::history().append(message);
+    colors.append(color);
     if (auto* q = ToastQueue::of(context))
         q->enqueue(message, color, seconds);
 }
@@ -107,8 +118,13 @@ NoticeSink toastSink(QWidget* context) {
     return [guard](const Notice& n) {
         if (guard)
             showToast(guard, n);
-        else
+        else {
+            QList<QColor>& colors = ToastQueue::historyColors();
+            while (colors.size() < ToastQueue::history().size())
+                colors.append(QColor());
             ToastQueue::history().append(n.text);
+            colors.append(theme::noticeColor(n.color));
+        }
     };
 }
 

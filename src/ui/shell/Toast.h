@@ -38,6 +38,8 @@ public:
 
     // Test hooks: every toast asked for (in order, any window), and the length of one "second".
     static QStringList& history();
+    // The colour of each entry of history(), in the same order.
+    static QList<QColor>& historyColors();
     static int msPerSecond;
 
 private:

@@ -2,12 +2,12 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "coupler/CouplerCfgValidators.h"
+#include "coupler/SystemConfigForm.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
-#include "coupler/CouplerCfgValidators.h"
-#include "coupler/SystemConfigForm.h"
 #include "ui/system_config/FormParts.h"
 
 #include <QButtonGroup>
@@ -272,6 +272,19 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
                                   .arg(theme::css(theme::primary()), theme::css(theme::primaryDark())));
     buttons->addWidget(cancel);
     buttons->addWidget(saveButton);
+    if (offlineWork()) {
+        // Offline work has no device to send to: the coupler object only holds what an earlier
+        // device reported, and a save would reach that device.
+        auto* note = new QLabel(offlineSaveText, content);
+        note->setObjectName(QStringLiteral("offlineNote"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(theme::css(theme::red())));
+        form->addWidget(note);
+        saveButton->setEnabled(false);
+        saveButton->setToolTip(offlineSaveText);
+        saveButton->setStyleSheet(
+            btn + QStringLiteral("QPushButton { border: none; color: white; background: #9aa4b1; }"));
+    }
     form->addLayout(buttons);
     form->addStretch(1);
 
@@ -477,8 +490,19 @@ QCoro::Task<void> CouplerCfgPage::save() {
     return runSave(QPointer<CouplerCfgPage>(this));
 }
 
+bool CouplerCfgPage::offlineWork() const {
+    return coupler.context == ContextOptions::offlineMode;
+}
+
 QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
-    if (!self || !self->validateForm())
+    if (!self)
+        co_return;
+    if (self->offlineWork()) {
+        self->removeSnack();
+        self->showSnack(offlineSaveText, theme::red(), 4000, false);
+        co_return;
+    }
+    if (!self->validateForm())
         co_return;
     Tarvek& c = self->coupler;
     couplercfg::SystemForm form;

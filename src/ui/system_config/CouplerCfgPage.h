@@ -47,6 +47,11 @@ public:
     // The save sequence ("Save"); the task ends when the page has finished reacting.
     QCoro::Task<void> save();
 
+    // In offline work nothing is sent: Save is disabled and says why.
+    bool offlineWork() const;
+    static inline const QString offlineSaveText = QStringLiteral(
+        "Offline Mode: nothing is sent to a device. Connect to a TARVEK to change its settings.");
+
     // The snack bar's text ("" when none shows) and colour name ("green", "orange", "red").
     QString currentSnackText() const;
     QString currentSnackColor() const;

@@ -1,0 +1,264 @@
+// The window under faults: a connection that closes under an open page, the coupler reporting a
+// lost link, offline work that must not reach a device, and writes refused when the device's
+// module list cannot be read or is not the station's.
+
+#include "AppFixture.h"
+
+#include "sim/SimCoupler.h"
+#include "sim/SimServer.h"
+#include "ui/module_config/AddSlotDialog.h"
+#include "ui/shell/Theme.h"
+#include "ui/system_config/CouplerCfgPage.h"
+#include "ui/widgets/StatusDot.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace tarvek;
+using apptest::AppTest;
+using testsupport::runTask;
+using testsupport::waitUntil;
+
+namespace {
+
+class ConnectionLossTest : public AppTest {
+protected:
+    void startDevice(const QStringList& modules) {
+        device = std::make_unique<sim::SimCoupler>(modules);
+        device->logToStderr = false;
+        device->settings.alias = QStringLiteral("PRESS-7");
+        device->settings.mac = QStringLiteral("02:aa:bb:cc:dd:ee");
+        QObject::connect(device.get(), &sim::SimCoupler::lineLogged,
+                         [this](const QString& l) { requests << l; });
+        server = std::make_unique<sim::SimServer>(*device);
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+    }
+    // Connects through the device selection screen, as the user does.
+    void connectWindow() {
+        Tarvek::instance().port = server->port();
+        window->pageStack()->resetToHome();
+        ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
+        runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
+        ASSERT_TRUE(Tarvek::instance().isConnected);
+        ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::online; }));
+    }
+    bool asked(int functionCode) const {
+        return !requests.filter(QStringLiteral(" 0x%1 ").arg(functionCode, 2, 16, QLatin1Char('0')))
+                    .isEmpty();
+    }
+    // The colour of the last toast with this text (invalid when there was none).
+    static QColor toastColor(const QString& text) {
+        const int i = ToastQueue::history().lastIndexOf(text);
+        return i < 0 || i >= ToastQueue::historyColors().size() ? QColor() : ToastQueue::historyColors()[i];
+    }
+    static QString lastToastStartingWith(const QString& prefix) {
+        for (int i = int(ToastQueue::history().size()) - 1; i >= 0; --i)
+            if (ToastQueue::history()[i].startsWith(prefix))
+                return ToastQueue::history()[i];
+        return {};
+    }
+    int lossToasts() const {
+        return int(ToastQueue::history().filter(QStringLiteral("Connection lost: ")).size());
+    }
+    // The window as it must be once the device is gone: offline work with the station kept,
+    // device entries off, pages closed.
+    void expectShownOffline(size_t slots) {
+        Tarvek& c = Tarvek::instance();
+        EXPECT_FALSE(c.isConnected);
+        EXPECT_EQ(window->pageStack()->depth(), 1);
+        EXPECT_EQ(c.slots.size(), slots);
+        EXPECT_EQ(home()->situation(), MyHomePage::Situation::offline);
+        EXPECT_EQ(MyHomePage::statusDotText(c), QStringLiteral("Offline Mode"));
+        for (const char* id : {"systemConfig", "ioConfig", "importConfig", "updateFirmware"})
+            EXPECT_FALSE(menu()->isItemActive(QString::fromLatin1(id))) << id;
+        for (const char* id : {"exportConfig", "modbusMap", "disconnect"})
+            EXPECT_TRUE(menu()->isItemActive(QString::fromLatin1(id))) << id;
+        // Update Firmware no longer opens, whichever way it is reached.
+        menu()->tap(QStringLiteral("updateFirmware"));
+        home()->_handleUpdateFirmware();
+        EXPECT_EQ(window->pageStack()->depth(), 1);
+        EXPECT_TRUE(toasted(QStringLiteral("TARVEK Not Connected")));
+    }
+
+    std::unique_ptr<sim::SimCoupler> device;
+    std::unique_ptr<sim::SimServer> server;
+    QStringList requests;
+};
+
+TEST_F(ConnectionLossTest, AConnectionClosedUnderAnOpenPageShowsOfflineWithinASecond) {
+    startDevice({"TK-101", "TK-403"});
+    connectWindow();
+    menu()->tap(QStringLiteral("systemConfig"));
+    ASSERT_EQ(window->pageStack()->depth(), 2);
+    ASSERT_TRUE(qobject_cast<CouplerCfgPage*>(window->pageStack()->top()));
+
+    QElapsedTimer clock;
+    clock.start();
+    server->closeConnections();
+    ASSERT_TRUE(
+        waitUntil([&] { return !Tarvek::instance().isConnected && window->pageStack()->depth() == 1; }, 1000))
+        << "still shown online " << clock.elapsed() << " ms after the peer closed";
+    EXPECT_LT(clock.elapsed(), 1000);
+    RecordProperty("shownOfflineAfterMs", int(clock.elapsed()));
+    const QString notice = lastToastStartingWith(QStringLiteral("Connection lost: "));
+    ASSERT_FALSE(notice.isEmpty()) << ToastQueue::history().join(" | ").toStdString();
+    EXPECT_EQ(toastColor(notice), theme::red());
+    expectShownOffline(2);
+
+    // Reported once: later events of the dead link say nothing more.
+    testsupport::spinFor(100);
+    EXPECT_EQ(lossToasts(), 1);
+}
+
+TEST_F(ConnectionLossTest, TheCouplersLostLinkReportIsHandledOnceWhateverReportsFirst) {
+    startDevice({"TK-101", "TK-403", "TK-503"});
+    connectWindow();
+    menu()->tap(QStringLiteral("modbusMap"));
+    ASSERT_EQ(window->pageStack()->depth(), 2);
+    ASSERT_TRUE(Tarvek::instance().onConnectionLost) << "the window listens for lost links";
+
+    // The coupler reports a lost link (an expired request deadline, say) while the socket is open.
+    Tarvek::instance().onConnectionLost(QStringLiteral("no reply to function 0x53 within 5 s"));
+    ASSERT_TRUE(waitUntil([&] { return window->pageStack()->depth() == 1; }, 1000));
+    EXPECT_TRUE(toasted(QStringLiteral("Connection lost: no reply to function 0x53 within 5 s")));
+    EXPECT_EQ(toastColor(QStringLiteral("Connection lost: no reply to function 0x53 within 5 s")),
+              theme::red());
+    expectShownOffline(3);
+    EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }, 1000)) << "the link was closed";
+
+    // A second report of the same loss changes nothing.
+    Tarvek::instance().onConnectionLost(QStringLiteral("the TARVEK closed the connection"));
+    testsupport::spinFor(100);
+    EXPECT_EQ(lossToasts(), 1);
+
+    // Disconnect by the user is no loss.
+    menu()->tap(QStringLiteral("disconnect"));
+    connectWindow();
+    menu()->tap(QStringLiteral("disconnect"));
+    testsupport::spinFor(150);
+    EXPECT_EQ(lossToasts(), 1);
+    EXPECT_EQ(home()->situation(), MyHomePage::Situation::notConfigured);
+}
+
+TEST_F(ConnectionLossTest, OfflineWorkShowsNoDeviceDataAndEditConfigurationSendsNothing) {
+    startDevice({"TK-101", "TK-403"});
+    connectWindow();
+    Tarvek& c = Tarvek::instance();
+    ASSERT_EQ(c.alias, QStringLiteral("PRESS-7"));
+    menu()->tap(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }, 2000));
+
+    // Offline work on a new station; the coupler object still remembers the earlier device.
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { qobject_cast<AddSlotDialog*>(d)->chooseModel(QStringLiteral("TK-101")); });
+    menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
+    ASSERT_EQ(home()->situation(), MyHomePage::Situation::offline);
+    home()->tapCoupler();
+    auto* card = home()->findChild<QWidget*>(QStringLiteral("configCard"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("offlineNote")));
+    EXPECT_FALSE(card->findChild<QPushButton*>(QStringLiteral("editConfigurationButton")));
+    EXPECT_FALSE(card->findChild<QPushButton*>(QStringLiteral("factoryResetButton")));
+    for (QLabel* l : card->findChildren<QLabel*>()) {
+        EXPECT_FALSE(l->text().contains(QStringLiteral("127.0.0.1"))) << l->text().toStdString();
+        EXPECT_FALSE(l->text().contains(QStringLiteral("02:aa:bb"))) << l->text().toStdString();
+    }
+
+    // The system configuration screen reached anyway (its handler) cannot send either.
+    requests.clear();
+    home()->_navigateToSystemConfigPage();
+    auto* page = qobject_cast<CouplerCfgPage*>(window->pageStack()->top());
+    ASSERT_TRUE(page);
+    auto* save = page->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("offlineNote")));
+    save->click();
+    runTask(page->save());
+    EXPECT_EQ(page->currentSnackColor(), QStringLiteral("red"));
+    testsupport::spinFor(200);
+    EXPECT_FALSE(asked(0x50));
+    EXPECT_TRUE(requests.isEmpty()) << requests.join(" | ").toStdString();
+    EXPECT_EQ(server->connectionCount(), 0);
+    EXPECT_FALSE(c.isConnected);
+    EXPECT_EQ(device->settings.alias, QStringLiteral("PRESS-7"));
+}
+
+TEST_F(ConnectionLossTest, ConfigureWritesOnlyWhenTheDeviceReportsTheStationsModules) {
+    startDevice({"TK-101", "TK-403"});
+    connectWindow();
+    Tarvek& c = Tarvek::instance();
+    const auto configure = [&] {
+        requests.clear();
+        ToastQueue::history().clear();
+        runTask(home()->_handleConfigureDevice());
+    };
+    const auto wrote = [&] { return asked(0x52) || asked(0x54) || asked(0x50); };
+
+    // The module list is refused.
+    device->faults.exceptions[0x49] = 4;
+    configure();
+    EXPECT_FALSE(wrote());
+    QString notice = lastToastStartingWith(QStringLiteral("Configuration not sent: "));
+    EXPECT_TRUE(notice.contains(QStringLiteral("module list could not be read"))) << notice.toStdString();
+    EXPECT_EQ(toastColor(notice), theme::red());
+    device->faults.exceptions.clear();
+
+    // The station on screen holds another module than the device.
+    auto kept = std::move(c.slots[1]);
+    c.slots[1] = CreateSlot::createSlotByCode(QStringLiteral("TK-201"));
+    c.slots[1]->slotCfg.slotIndex = 2;
+    configure();
+    EXPECT_FALSE(wrote());
+    EXPECT_TRUE(toasted(
+        QStringLiteral("Configuration not sent: Slot 2: the device reports TK-403, the station has TK-201")))
+        << ToastQueue::history().join(" | ").toStdString();
+    c.slots[1] = std::move(kept);
+
+    // Matching modules: both blocks go out.
+    configure();
+    EXPECT_TRUE(asked(0x52));
+    EXPECT_TRUE(asked(0x54));
+    EXPECT_TRUE(toasted(QStringLiteral("Configuration sent successfully")));
+
+    // A module list that never comes: the deadline ends the link and the window goes offline.
+    c.requestTimeoutMs = 200;
+    device->faults.silent.insert(0x49);
+    configure();
+    EXPECT_FALSE(wrote());
+    ASSERT_TRUE(waitUntil([&] { return !c.isConnected && lossToasts() == 1; }, 1000));
+    expectShownOffline(2);
+    c.requestTimeoutMs = Tarvek::defaultRequestTimeoutMs;
+}
+
+TEST_F(ConnectionLossTest, ImportNeedsTheDevicesModuleList) {
+    startDevice({});
+    connectWindow();
+    ASSERT_TRUE(Tarvek::instance().slots.empty());
+    FileDialogs::setNextPath(QStringLiteral("/nonexistent/never-read.tarvek"));
+    menu()->tap(QStringLiteral("importConfig"));
+    EXPECT_TRUE(toasted(MyHomePage::noModuleListText));
+    EXPECT_EQ(toastColor(MyHomePage::noModuleListText), theme::red());
+    EXPECT_TRUE(FileDialogs::hasPending()) << "no file is chosen when there is nothing to check it against";
+    EXPECT_TRUE(Tarvek::instance().slots.empty());
+    FileDialogs::clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConnectionLossTest, TheReplyTimeoutIsSetOnTheDeviceSelectionScreen) {
+    auto* field = selection()->findChild<QSpinBox*>(QStringLiteral("requestTimeoutField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->value(), Tarvek::defaultRequestTimeoutMs / 1000);
+    field->setValue(12);
+    EXPECT_EQ(Tarvek::instance().requestTimeoutMs, 12000);
+    field->setValue(Tarvek::defaultRequestTimeoutMs / 1000);
+    EXPECT_EQ(Tarvek::instance().requestTimeoutMs, Tarvek::defaultRequestTimeoutMs);
+}
+
+} // namespace
