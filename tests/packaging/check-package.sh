@@ -7,6 +7,7 @@
 set -euo pipefail
 
 BUILD="$(cd "$1" && pwd)"
+SOURCE="$(cd "$(dirname "$0")/../.." && pwd)"
 VERSION="$2"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
@@ -74,7 +75,7 @@ grep -q "^Icon=tarvek-configurator$" "$root/usr/share/applications/org.example.T
 for page in tarvek-configurator tarvek tarvek-sim; do
   zcat "$root/usr/share/man/man1/$page.1.gz" >"$work/$page.1"
   grep -q '^\.TH' "$work/$page.1" || fail "man page $page has no title"
-  grep -q -- "--version" "$work/$page.1" || fail "man page $page lacks the options"
+  grep -qF -- '\-\-version' "$work/$page.1" || fail "man page $page lacks the options"
 done
 echo "man pages: $(grep -c '' "$work/tarvek.1") lines for tarvek"
 
@@ -116,9 +117,9 @@ export QT_QPA_PLATFORM=offscreen
 # With root rights the check runs in a network namespace of its own (loopback only) and with the
 # source tree's pictures hidden; the check itself never scans, so it is safe without either.
 if [ "$(id -u)" -eq 0 ] && unshare --net --mount true 2>/dev/null; then
-  src_assets="$(cd "$(dirname "$0")/../.." && pwd)/assets"
+  src_assets="$SOURCE/assets"
   timeout 120 unshare --net --mount sh -c '
-    mount -t tmpfs none "$1" && shift && echo "(own network namespace: $(ls /sys/class/net | tr "\n" " "); $0 hidden)" && exec "$@"
+    mount -t tmpfs none "$1" && shift && echo "(own network namespace, interfaces: $(tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d " " | tr "\n" " "); $0 hidden)" && exec "$@"
   ' "$src_assets" "$src_assets" "${run_check[@]}" >"$work/check.out" 2>"$work/check.err" || {
     cat "$work/check.out" "$work/check.err"; fail "start-up check failed"; }
 else
