@@ -4,9 +4,11 @@
 #include "modules/Catalogue.h"
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/MyApp.h"
+#include "ui/shell/StartupCheck.h"
 #include "ui/system_config/FormParts.h"
 #include "ui/widgets/Assets.h"
 
+#include "AppFixture.h"
 #include "ScreensFixture.h"
 
 #include <QDir>
@@ -53,13 +55,34 @@ TEST(Assets, AFileOnDiskIsNeverReadInsteadOfTheResource) {
     EXPECT_TRUE(loadAsset(QString()).isNull());
 }
 
-TEST(Assets, TheWindowCarriesTheApplicationIconInEverySize) {
+// The window tests run on the shared fixture: no network interfaces, so no datagram leaves.
+class AssetsWindowTest : public apptest::AppTest {};
+
+TEST_F(AssetsWindowTest, TheWindowCarriesTheApplicationIconInEverySize) {
     const QIcon icon = applicationIcon();
     for (int size : applicationIconSizes())
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
-    MyApp window(QStringLiteral("1.2.3"));
-    EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.windowIcon().availableSizes().size(), applicationIconSizes().size());
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(window->windowIcon().availableSizes().size(), applicationIconSizes().size());
+}
+
+TEST_F(AssetsWindowTest, StartupCheckPassesOnTheShownWindowAndNamesWhatIsWrong) {
+    InEmptyFolder here;
+    const StartupCheckResult shown = checkStartup(*window);
+    EXPECT_TRUE(shown.ok()) << shown.failures.join('\n').toStdString();
+    const QString count = QString::number(requiredPictureResources().size());
+    EXPECT_TRUE(shown.summary.contains("Pictures: " + count + " of " + count + " built-in pictures load"))
+        << shown.summary.toStdString();
+    EXPECT_TRUE(shown.summary.startsWith("Window shown: TARVEK Configurator v9.8.7 (1400 x 800)"))
+        << shown.summary.toStdString();
+
+    window->hide();
+    window->setWindowIcon(QIcon());
+    QApplication::setWindowIcon(QIcon());
+    const StartupCheckResult hidden = checkStartup(*window);
+    EXPECT_FALSE(hidden.ok());
+    EXPECT_TRUE(hidden.failures.contains("The window is not shown"));
+    EXPECT_TRUE(hidden.failures.contains("The window has no icon")) << hidden.failures.join('\n').toStdString();
 }
 
 TEST(Assets, TheMapShowsTheRealPictureOfEveryModel) {
