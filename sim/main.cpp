@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.versionRequested && !options.helpRequested) {
-        std::fputs((QStringLiteral("tarvek-sim ") + tarvek::versionText() + QLatin1Char('\n')).toLocal8Bit().constData(),
+        std::fputs((QStringLiteral("tarvek-sim ") + tarvek::versionText() + QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
                    stdout);
         return 0;
     }

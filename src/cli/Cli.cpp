@@ -109,8 +109,9 @@ QString Cli::overview() const {
                        "otherwise).\n\nCommands:\n");
     for (const auto& c : m_commands)
         text += QStringLiteral("  %1 %2\n      %3\n").arg(c->name(), c->synopsis(), c->description());
-    text += QStringLiteral("\nOptions:\n  -h, --help\n      Shows this overview.\n  --version\n      Prints the "
-                           "program's version.\n");
+    text +=
+        QStringLiteral("\nOptions:\n  -h, --help\n      Shows this overview.\n  --version\n      Prints the "
+                       "program's version.\n");
     text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
                            "Exit status: 0 success, 1 refused by the device or a check, 2 usage error.\n");
     return text;

@@ -129,7 +129,8 @@ TEST(CliUsage, VersionIsTheProgramsVersionText) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.text(), "tarvek " + tarvek::versionText() + "\n");
     // The project version, and the short commit when built from a git checkout.
-    EXPECT_TRUE(QRegularExpression("^tarvek \\d+\\.\\d+\\.\\d+(\\+[0-9a-f]{7,})?\n$").match(r.text()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^tarvek \\d+\\.\\d+\\.\\d+(\\+[0-9a-f]{7,})?\n$").match(r.text()).hasMatch())
         << r.text().toStdString();
 }
 

@@ -1,12 +1,12 @@
 // The pictures are part of the program: every picture the window can show loads from the built-in
 // resources, from any working folder, and a file on disk is never read in their place.
 
+#include "ui/widgets/Assets.h"
 #include "modules/Catalogue.h"
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/StartupCheck.h"
 #include "ui/system_config/FormParts.h"
-#include "ui/widgets/Assets.h"
 
 #include "AppFixture.h"
 #include "ScreensFixture.h"
@@ -82,7 +82,8 @@ TEST_F(AssetsWindowTest, StartupCheckPassesOnTheShownWindowAndNamesWhatIsWrong) 
     const StartupCheckResult hidden = checkStartup(*window);
     EXPECT_FALSE(hidden.ok());
     EXPECT_TRUE(hidden.failures.contains("The window is not shown"));
-    EXPECT_TRUE(hidden.failures.contains("The window has no icon")) << hidden.failures.join('\n').toStdString();
+    EXPECT_TRUE(hidden.failures.contains("The window has no icon"))
+        << hidden.failures.join('\n').toStdString();
 }
 
 TEST(Assets, TheMapShowsTheRealPictureOfEveryModel) {
@@ -102,7 +103,8 @@ TEST(Assets, TheMapShowsTheRealPictureOfEveryModel) {
             EXPECT_TRUE(p->property("pictureLoaded").toBool()) << station.join(',').toStdString();
     }
     // A model without a picture keeps the layout with a drawn plate and says so.
-    std::unique_ptr<QLabel> plate(formparts::makeModulePicture(QStringLiteral("assets/images/TK-999.png"), 170, 500, nullptr));
+    std::unique_ptr<QLabel> plate(
+        formparts::makeModulePicture(QStringLiteral("assets/images/TK-999.png"), 170, 500, nullptr));
     EXPECT_FALSE(plate->property("pictureLoaded").toBool());
     EXPECT_FALSE(plate->pixmap().isNull());
 }

@@ -36,7 +36,8 @@ StartupCheckResult checkStartup(const MyApp& window) {
                     .arg(r.picturesChecked - missing)
                     .arg(r.picturesChecked) +
                 QStringLiteral("Window icon: %1 sizes\n").arg(iconSizes.size()) +
-                QStringLiteral("First screen logo: %1\n").arg(logoShown ? QStringLiteral("shown") : QStringLiteral("missing"));
+                QStringLiteral("First screen logo: %1\n")
+                    .arg(logoShown ? QStringLiteral("shown") : QStringLiteral("missing"));
     return r;
 }
 
