@@ -65,6 +65,8 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
         const QString arg = args[i];
         if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             o.helpRequested = true;
+        } else if (arg == QLatin1String("--version")) {
+            o.versionRequested = true;
         } else if (arg == QLatin1String("--listen")) {
             const auto [host, port] = splitPair(requireValue(args, i), arg);
             checkIpv4(host, arg);
@@ -183,7 +185,8 @@ QString SimOptions::helpText() {
                "  --nack PAGE:TIMES         refuse firmware page PAGE this many times (repeatable)\n"
                "  --drop-after N            a connection answers N frames and closes on the next one\n"
                "  --split                   send every reply in two TCP segments\n"
-               "  -h, --help                this text\n")
+               "  -h, --help                this text\n"
+               "  --version                 the program's version\n")
         .arg(station::defaultModules().join(QLatin1Char(',')));
 }
 

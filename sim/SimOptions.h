@@ -35,6 +35,7 @@ struct SimOptions {
     SimFaults faults;
 
     bool helpRequested = false;
+    bool versionRequested = false;
 
     // Throws std::invalid_argument with a message for the user.
     static SimOptions parse(const QStringList& arguments);

@@ -4,6 +4,7 @@
 // every server shares); 3. the servers (Modbus TCP here; further ones start beside it);
 // 4. the event loop until SIGINT/SIGTERM.
 
+#include "common/Version.h"
 #include "sim/SignalQuitter.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimOptions.h"
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         printErr(QStringLiteral("tarvek-sim: ") + QString::fromUtf8(e.what()));
         return 2;
+    }
+    if (options.versionRequested && !options.helpRequested) {
+        std::fputs((QStringLiteral("tarvek-sim ") + tarvek::versionText() + QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
+                   stdout);
+        return 0;
     }
     if (options.helpRequested) {
         std::fputs((SimOptions::helpText() + SimUdpCommandLine::helpText()).toLocal8Bit().constData(), stdout);

@@ -1,19 +1,69 @@
 // tarvek-configurator: the configurator's window.
 
+#include "common/Version.h"
+#include "discovery/NetworkInterfaces.h"
 #include "ui/shell/MyApp.h"
+#include "ui/shell/StartupCheck.h"
+#include "ui/widgets/Assets.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
+#include <QTimer>
 
-#ifndef TARVEK_VERSION
-#define TARVEK_VERSION "0.0.0"
-#endif
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const helpText =
+    "Usage: tarvek-configurator [options]\n"
+    "The desktop tool for TARVEK remote-I/O couplers: finds couplers on the network (UDP\n"
+    "multicast), connects over Modbus TCP, reads and edits the coupler's network settings and\n"
+    "its I/O modules, shows and exports the Modbus register map, saves and loads station files\n"
+    "(also offline), updates firmware, blinks a coupler's LED and factory-resets it.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         Shows this help.\n"
+    "  --version          Prints the program's version.\n"
+    "  --check-startup    Opens the window, checks that every built-in picture loads, prints\n"
+    "                     the result and quits (exit status 0 when everything loads, 1\n"
+    "                     otherwise). Sends nothing on the network.\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n";
+
+bool hasArgument(int argc, char** argv, const char* a, const char* b = nullptr) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], a) == 0 || (b && std::strcmp(argv[i], b) == 0))
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    // Help and version need no display, so they are answered before the toolkit starts.
+    if (hasArgument(argc, argv, "--help", "-h")) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
+    if (hasArgument(argc, argv, "--version")) {
+        std::printf("tarvek-configurator %s\n", tarvek::versionText().toUtf8().constData());
+        return 0;
+    }
+    const bool checkStartup = hasArgument(argc, argv, "--check-startup");
+    if (checkStartup) {
+        // The check quits before any scan could matter: the scan of the first screen sees no
+        // interfaces, so nothing is sent anywhere.
+        tarvek::setInterfaceProvider([] { return QList<tarvek::NetworkInterfaceInfo>(); });
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TARVEK Configurator"));
-    QApplication::setApplicationVersion(QStringLiteral(TARVEK_VERSION));
+    QApplication::setApplicationVersion(tarvek::versionText());
+    // Matches the installed desktop file, so the desktop pairs the window with its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.TarvekConfigurator"));
+    QApplication::setWindowIcon(tarvek::applicationIcon());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -22,5 +72,17 @@ int main(int argc, char** argv) {
 
     tarvek::MyApp window(QApplication::applicationVersion());
     window.showCentred();
+    if (checkStartup) {
+        // Runs once the event loop has delivered the show and the first paint.
+        QTimer::singleShot(0, &window, [&window] {
+            window.repaint();
+            const tarvek::StartupCheckResult r = tarvek::checkStartup(window);
+            std::fputs(r.summary.toUtf8().constData(), stdout);
+            for (const QString& f : r.failures)
+                std::fprintf(stderr, "%s\n", f.toUtf8().constData());
+            std::fflush(stdout);
+            QCoreApplication::exit(r.ok() ? 0 : 1);
+        });
+    }
     return app.exec();
 }

@@ -13,6 +13,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "common/Version.h"
 
 #include <QCoreApplication>
 
@@ -108,6 +109,9 @@ QString Cli::overview() const {
                        "otherwise).\n\nCommands:\n");
     for (const auto& c : m_commands)
         text += QStringLiteral("  %1 %2\n      %3\n").arg(c->name(), c->synopsis(), c->description());
+    text +=
+        QStringLiteral("\nOptions:\n  -h, --help\n      Shows this overview.\n  --version\n      Prints the "
+                       "program's version.\n");
     text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
                            "Exit status: 0 success, 1 refused by the device or a check, 2 usage error.\n");
     return text;
@@ -124,6 +128,10 @@ int Cli::run(const QStringList& arguments) {
     const QString name = args.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         writeStdout(overview());
+        return exitOk;
+    }
+    if (name == QLatin1String("--version")) {
+        writeStdout(QStringLiteral("tarvek ") + versionText() + '\n');
         return exitOk;
     }
     Command* command = find(name);

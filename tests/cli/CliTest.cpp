@@ -3,6 +3,7 @@
 #include "ToolRunner.h"
 
 #include "cli/Arguments.h"
+#include "common/Version.h"
 #include "coupler/ConnectSequence.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
@@ -121,6 +122,16 @@ TEST(CliUsage, HelpForTheToolAndEveryCommand) {
         EXPECT_TRUE(r.text().contains("--verbose")) << name.toStdString();
     }
     EXPECT_TRUE(runTool({"system", "--help"}).text().contains("--link-down <disable|hold|stop>"));
+}
+
+TEST(CliUsage, VersionIsTheProgramsVersionText) {
+    const ToolResult r = runTool({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.text(), "tarvek " + tarvek::versionText() + "\n");
+    // The project version, and the short commit when built from a git checkout.
+    EXPECT_TRUE(
+        QRegularExpression("^tarvek \\d+\\.\\d+\\.\\d+(\\+[0-9a-f]{7,})?\n$").match(r.text()).hasMatch())
+        << r.text().toStdString();
 }
 
 TEST(CliArguments, DeviceAddressAndMac) {

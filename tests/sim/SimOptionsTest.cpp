@@ -77,6 +77,13 @@ TEST(SimOptions, DefaultsToAMixedStationOnLoopback) {
     EXPECT_EQ(o.faults.dropAfter, -1);
 }
 
+TEST(SimOptions, VersionAndHelpAreRequestsNotOptions) {
+    EXPECT_TRUE(parse({"--version"}).versionRequested);
+    EXPECT_FALSE(parse({"--version"}).helpRequested);
+    EXPECT_FALSE(parse({}).versionRequested);
+    EXPECT_TRUE(SimOptions::helpText().contains("--version"));
+}
+
 TEST(SimOptions, RefusesWhatItCannotUse) {
     const std::vector<QStringList> bad{
         {"--listen", "localhost:5020"},

@@ -9,6 +9,7 @@
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/system_config/FormParts.h"
+#include "ui/widgets/Assets.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -112,8 +113,8 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     // Rows: (coupler, slot 1), (2, 3), (4, 5), (6, 7), (8).
     QList<QList<QWidget*>> panels;
     QStringList first{QStringLiteral("0")};
-    QList<QWidget*> firstRow{makePanel(QStringLiteral("assets/images/TARVEK.png"), QStringLiteral("0"),
-                                       coupler.couplerDescriptors, true, content)};
+    QList<QWidget*> firstRow{
+        makePanel(couplerImagePath, QStringLiteral("0"), coupler.couplerDescriptors, true, content)};
     auto slotPanel = [&](size_t k) {
         const Slot& s = *coupler.slots[k];
         const QString badge = QString::number(s.slotCfg.slotIndex);

@@ -3,6 +3,7 @@
 #include "ui/module_config/MyHomePage.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
+#include "ui/widgets/Assets.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,6 +17,7 @@ QString MyApp::windowTitleFor(const QString& version) {
 MyApp::MyApp(QString packageInfo, QWidget* parent)
     : QMainWindow(parent), m_packageInfo(std::move(packageInfo)) {
     setObjectName(QStringLiteral("myApp"));
+    setWindowIcon(applicationIcon());
     // A light scheme around the blue seed colour.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, theme::surface());

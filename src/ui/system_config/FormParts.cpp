@@ -1,9 +1,8 @@
 #include "ui/system_config/FormParts.h"
 
 #include "ui/shell/Theme.h"
+#include "ui/widgets/Assets.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -48,21 +47,6 @@ void setErrorText(QLabel* line, const QString& text) {
     line->setVisible(!text.isEmpty());
 }
 
-QString resolveAsset(const QString& path) {
-    if (QFileInfo::exists(path))
-        return path;
-    const QStringList roots = {QCoreApplication::applicationDirPath(),
-                               QCoreApplication::applicationDirPath() + "/..",
-                               QCoreApplication::applicationDirPath() + "/../..",
-                               QCoreApplication::applicationDirPath() + "/../../.."};
-    for (const QString& root : roots) {
-        const QString p = QDir(root).filePath(path);
-        if (QFileInfo::exists(p))
-            return p;
-    }
-    return path;
-}
-
 QLabel* makeModulePicture(const QString& imagePath, int w, int h, QWidget* parent) {
     auto* pic = new QLabel(parent);
     pic->setObjectName(QStringLiteral("modulePicture"));
@@ -70,7 +54,8 @@ QLabel* makeModulePicture(const QString& imagePath, int w, int h, QWidget* paren
     pic->setAlignment(Qt::AlignCenter);
     pic->setStyleSheet(
         QStringLiteral("QLabel#modulePicture { border: 3px solid #9e9e9e; background: white; }"));
-    QPixmap pm(resolveAsset(imagePath));
+    QPixmap pm = loadAsset(imagePath);
+    pic->setProperty("pictureLoaded", !pm.isNull());
     if (pm.isNull()) {
         // Placeholder: the model code on a grey plate.
         pm = QPixmap(w - 6, h - 6);

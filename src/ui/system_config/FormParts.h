@@ -21,12 +21,9 @@ QString tooltipStyle();
 QLabel* makeErrorLine(QWidget* parent);
 void setErrorText(QLabel* line, const QString& text);
 
-// The module picture in a grey frame (3 wide), scaled to fit w x h. A missing picture file shows
-// the model code drawn on a grey plate, so the screen keeps its layout.
+// The module picture ("assets/images/X.png", from the program's resources) in a grey frame
+// (3 wide), scaled to fit w x h. A model without a picture shows its code drawn on a grey plate,
+// so the screen keeps its layout; the label's property "pictureLoaded" tells which it shows.
 QLabel* makeModulePicture(const QString& imagePath, int w, int h, QWidget* parent);
-
-// Resolves "assets/images/X.png" against the working directory, the program's folder and the
-// source tree; returns the path as given when none exists.
-QString resolveAsset(const QString& path);
 
 } // namespace tarvek::formparts

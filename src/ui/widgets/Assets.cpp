@@ -1,36 +1,28 @@
 #include "ui/widgets/Assets.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "modules/Catalogue.h"
+
 #include <QPixmapCache>
 
 namespace tarvek {
 
-QString resolveAsset(const QString& relativePath) {
+QString assetResource(const QString& relativePath) {
     if (relativePath.isEmpty())
         return QString();
-    QStringList roots{QCoreApplication::applicationDirPath(), QDir::currentPath()};
-#ifdef TARVEK_ASSET_ROOT
-    roots << QStringLiteral(TARVEK_ASSET_ROOT);
-#endif
-    if (QFileInfo(relativePath).isAbsolute())
-        return QFileInfo::exists(relativePath) ? relativePath : QString();
-    for (const QString& root : roots) {
-        const QString candidate = QDir(root).filePath(relativePath);
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
+    if (relativePath.startsWith(QLatin1String(":/")))
+        return relativePath;
+    return QStringLiteral(":/") + relativePath;
 }
 
 QPixmap loadAsset(const QString& relativePath) {
     QPixmap pm;
-    const QString key = QStringLiteral("tarvek-asset:") + relativePath;
+    const QString resource = assetResource(relativePath);
+    if (resource.isEmpty())
+        return pm;
+    const QString key = QStringLiteral("tarvek-asset:") + resource;
     if (QPixmapCache::find(key, &pm))
         return pm;
-    const QString file = resolveAsset(relativePath);
-    if (file.isEmpty() || !pm.load(file))
+    if (!pm.load(resource))
         return QPixmap();
     QPixmapCache::insert(key, pm);
     return pm;
@@ -38,6 +30,33 @@ QPixmap loadAsset(const QString& relativePath) {
 
 QString modelImagePath(const QString& modelCode) {
     return QStringLiteral("assets/images/") + modelCode + QStringLiteral(".png");
+}
+
+const QList<int>& applicationIconSizes() {
+    static const QList<int> sizes{16, 24, 32, 48, 64, 128, 256};
+    return sizes;
+}
+
+namespace {
+QString iconResource(int size) {
+    return QStringLiteral(":/icons/tarvek-configurator-%1.png").arg(size);
+}
+} // namespace
+
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int size : applicationIconSizes())
+        icon.addFile(iconResource(size), QSize(size, size));
+    return icon;
+}
+
+QStringList requiredPictureResources() {
+    QStringList list{assetResource(couplerImagePath), assetResource(logoImagePath)};
+    for (const ModelInfo& m : moduleCatalogue())
+        list << assetResource(modelImagePath(m.code));
+    for (int size : applicationIconSizes())
+        list << iconResource(size);
+    return list;
 }
 
 } // namespace tarvek

@@ -1,22 +1,34 @@
 #pragma once
-// Pictures shipped with the program, named as the rest of the program names them
-// ("assets/images/TARVEK.png"). The build copies the assets folder next to the executable;
-// a name is looked up there first, then relative to the working folder, then in the source tree.
+// Pictures built into the program as Qt resources (src/ui/CMakeLists.txt lists them). The rest of
+// the program names a picture as "assets/images/TARVEK.png"; that name is read from the resource
+// ":/assets/images/TARVEK.png". Nothing is looked up in the file system, so an installed program
+// shows the same pictures as one started from the build tree.
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace tarvek {
 
-// The file that holds the asset, or "" when none is found.
-QString resolveAsset(const QString& relativePath);
+// The resource that holds a picture named "assets/images/X.png" (":/assets/images/X.png").
+QString assetResource(const QString& relativePath);
 
-// The picture (cached); a null pixmap when it cannot be loaded.
+// The picture (cached); a null pixmap when the program holds no such picture.
 QPixmap loadAsset(const QString& relativePath);
 
 // "assets/images/" + model code + ".png", and the two fixed pictures.
 QString modelImagePath(const QString& modelCode);
 inline const QString couplerImagePath = QStringLiteral("assets/images/TARVEK.png");
 inline const QString logoImagePath = QStringLiteral("assets/images/velmora_logo.png");
+
+// The application icon in every size the program carries (null when none is built in).
+QIcon applicationIcon();
+// The icon sizes built in (":/icons/tarvek-configurator-N.png").
+const QList<int>& applicationIconSizes();
+
+// Every picture the window can show: the coupler, the logo, one per catalogue model, and each
+// size of the application icon. Used by the start-up check.
+QStringList requiredPictureResources();
 
 } // namespace tarvek
