@@ -233,30 +233,37 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
     co_return snap;
 }
 
-QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
-    const std::shared_ptr<State> state = m_state;
+std::optional<QString> IoCheck::refusal(int slot, int channel, double value) const {
     if (m_coupler.context == ContextOptions::offlineMode)
-        throw IoCheckRefusal(QStringLiteral("Writes are refused in offline mode"));
-    const std::shared_ptr<ModbusClient> client = connectedClient();
-    if (!client)
-        throw IoCheckRefusal(QStringLiteral("Not connected to a coupler: nothing was written"));
-    const IoPoint* found = state->list.find(slot, channel, true);
+        return QStringLiteral("Writes are refused in offline mode");
+    if (!connectedClient())
+        return QStringLiteral("Not connected to a coupler: nothing was written");
+    const IoPoint* found = m_state->list.find(slot, channel, true);
     if (!found) {
-        if (const IoPoint* input = state->list.find(slot, channel, false))
-            throw IoCheckRefusal(QStringLiteral("Slot %1 channel %2 is an input (%3 %4): only outputs can be forced")
-                                     .arg(slot)
-                                     .arg(channel)
-                                     .arg(typeName(input->type), input->registerText()));
-        throw IoCheckRefusal(QStringLiteral("Slot %1 has no output channel %2").arg(slot).arg(channel));
+        if (const IoPoint* input = m_state->list.find(slot, channel, false))
+            return QStringLiteral("Slot %1 channel %2 is an input (%3 %4): only outputs can be forced")
+                .arg(slot)
+                .arg(channel)
+                .arg(typeName(input->type), input->registerText());
+        return QStringLiteral("Slot %1 has no output channel %2").arg(slot).arg(channel);
     }
-    const IoPoint point = *found;
-    const bool coil = point.type == IoPointType::coil;
+    const bool coil = found->type == IoPointType::coil;
     const double max = coil ? 1 : 65535;
     if (!std::isfinite(value) || value != std::floor(value) || value < 0 || value > max)
-        throw IoCheckRefusal(QStringLiteral("Value %1 is out of range for %2 %3 (%4): nothing was written")
-                                 .arg(value)
-                                 .arg(typeName(point.type), point.registerText(),
-                                      coil ? QStringLiteral("0 or 1") : QStringLiteral("0 to 65535")));
+        return QStringLiteral("Value %1 is out of range for %2 %3 (%4): nothing was written")
+            .arg(value)
+            .arg(typeName(found->type), found->registerText(),
+                 coil ? QStringLiteral("0 or 1") : QStringLiteral("0 to 65535"));
+    return std::nullopt;
+}
+
+QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
+    const std::shared_ptr<State> state = m_state;
+    if (const auto why = refusal(slot, channel, value))
+        throw IoCheckRefusal(*why);
+    const std::shared_ptr<ModbusClient> client = connectedClient();
+    const IoPoint point = *state->list.find(slot, channel, true);
+    const bool coil = point.type == IoPointType::coil;
     const quint16 target = quint16(value);
 
     StandardModbus modbus(client);

@@ -100,6 +100,10 @@ public:
     // remembers what it held. Throws IoCheckRefusal (nothing written) or the link's errors.
     QCoro::Task<void> force(int slot, int channel, double value);
 
+    // Why a force would be refused (offline, not connected, no such output, an input, a value
+    // out of range); nullopt when it may be written.
+    std::optional<QString> refusal(int slot, int channel, double value) const;
+
     // Writes every remembered value back, last force first. Returns a line per force that could
     // not be released (the force stays listed); empty when all were released.
     QCoro::Task<QStringList> releaseAll();
