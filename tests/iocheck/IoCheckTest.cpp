@@ -222,8 +222,9 @@ TEST(IoCheckSnapshot, FailedAndLateBlocksGoStaleWhileOthersStayFresh) {
             const IoPointValue& v = snap.values[k];
             const bool register_ = p.type == IoPointType::inputRegister || p.type == IoPointType::holdingRegister;
             EXPECT_EQ(v.stale, register_) << describe(p).toStdString();
-            if (v.stale)
+            if (v.stale) {
                 EXPECT_FALSE(v.number.has_value() || v.on.has_value()) << "a stale point shows no value";
+            }
         }
         const auto doc = snapshotJson(check.points(), snap);
         for (const auto& p : doc["points"])
