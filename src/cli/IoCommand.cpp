@@ -162,7 +162,7 @@ QString IoCommand::name() const {
 }
 QString IoCommand::description() const {
     return QStringLiteral("Shows every input, output and status bit of a coupler live (a table, --watch, or "
-                          "--json lines) and forces outputs with --force, released when --hold ends or on "
+                          "--json: one document per snapshot, one per line) and forces outputs with --force, released when --hold ends or on "
                           "Ctrl-C.");
 }
 QString IoCommand::synopsis() const {
