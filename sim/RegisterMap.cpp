@@ -135,6 +135,8 @@ bool RegisterMap::covers(Table table, int address, int count) const {
 
 bool RegisterMap::discreteInput(int address, qint64 tMs) const {
     const Block* b = find(Table::discreteInputs, address);
+    if (auto pin = m_pinnedBits.find(address); b && pin != m_pinnedBits.end())
+        return pin->second;
     if (!b || b->statusBits)
         return false; // healthy modules report no status bits
     // A walking pattern: each input is on for two seconds in four, one second after its neighbour.
@@ -146,6 +148,8 @@ quint16 RegisterMap::inputRegister(int address, qint64 tMs) const {
     const Block* b = find(Table::inputRegisters, address);
     if (!b)
         return 0;
+    if (auto pin = m_pinnedRegisters.find(address); pin != m_pinnedRegisters.end())
+        return pin->second;
     const int offset = address - b->start;
     if (b->tempOptions == 0) {
         // Analog inputs in the 0..27648 range of a full-scale signal.

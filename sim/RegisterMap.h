@@ -62,6 +62,11 @@ public:
     bool discreteInput(int address, qint64 tMs) const;
     quint16 inputRegister(int address, qint64 tMs) const;
 
+    // Pinned inputs (status bits included, from 1000 on) read this value instead of the
+    // simulated one.
+    void pinDiscreteInput(int address, bool on) { m_pinnedBits[address] = on; }
+    void pinInputRegister(int address, quint16 value) { m_pinnedRegisters[address] = value; }
+
     // Outputs as last written (0 until then).
     bool coil(int address) const;
     quint16 holdingRegister(int address) const;
@@ -76,6 +81,8 @@ public:
 private:
     std::vector<Block> m_blocks;
     std::map<int, bool> m_coils;
+    std::map<int, bool> m_pinnedBits;
+    std::map<int, quint16> m_pinnedRegisters;
     std::map<int, quint16> m_holding;
 };
 

@@ -189,6 +189,7 @@ void SimCoupler::storeAddressTable(const QByteArray& table) {
     }
     m_tableState = matches ? TableState::matching : TableState::mismatching;
     m_map = matches ? RegisterMap(records) : RegisterMap();
+    applyPins();
 }
 
 SimCoupler::Reply SimCoupler::handle(quint8 fc, const QByteArray& data) {
@@ -487,7 +488,14 @@ SimCoupler::Reply SimCoupler::writeCoils(quint8 fc, const QByteArray& data) {
     for (int i = 0; i < count; ++i)
         m_map.setCoil(address + i, values[size_t(i)]);
     const QByteArray echo = fc == fcWriteSingleCoil ? data : data.left(4);
-    return answer(fc, echo, QStringLiteral("%1 coils from %2 written").arg(count).arg(address));
+    QStringList shown;
+    for (int i = 0; i < count && i < 16; ++i)
+        shown << (values[size_t(i)] ? QStringLiteral("1") : QStringLiteral("0"));
+    return answer(fc, echo,
+                  QStringLiteral("%1 coils from %2 written: %3%4")
+                      .arg(count)
+                      .arg(address)
+                      .arg(shown.join(QLatin1Char(' ')), count > 16 ? QStringLiteral(" ...") : QString()));
 }
 
 std::optional<QString> SimCoupler::writeHolding(int address, quint16 value) {
@@ -546,7 +554,14 @@ SimCoupler::Reply SimCoupler::writeRegisters(quint8 fc, const QByteArray& data) 
             m_map.setHoldingRegister(a, values[i]);
     }
     const QByteArray echo = fc == fcWriteSingleRegister ? data : data.left(4);
-    return answer(fc, echo, QStringLiteral("%1 registers from %2 written").arg(values.size()).arg(address));
+    QStringList shown;
+    for (size_t i = 0; i < values.size() && i < 16; ++i)
+        shown << QString::number(values[i]);
+    return answer(fc, echo,
+                  QStringLiteral("%1 registers from %2 written: %3%4")
+                      .arg(values.size())
+                      .arg(address)
+                      .arg(shown.join(QLatin1Char(' ')), values.size() > 16 ? QStringLiteral(" ...") : QString()));
 }
 
 } // namespace tarvek::sim

@@ -108,6 +108,15 @@ public:
     void forceStatus(std::optional<int> status) { m_forcedStatus = status; }
     static QString statusName(int status);
 
+    // Pinned inputs and status faults (SimInputs.cpp). SLOT is the rack position, CHANNEL the
+    // channel number of the register map's CHANNEL column among the slot's inputs. The value is
+    // 0/1 for a discrete input, the raw register value for an analog input, or the temperature
+    // in the module's unit (encoded as the slot's float behaviour says). A fault (under, over,
+    // break) sets the channel's matching status bit. Both stay across a rewritten address table.
+    // Throws std::invalid_argument when the slot has no such channel, bit or value range.
+    void pinInput(int slot, int channel, double value);
+    void setStatusFault(int slot, int channel, const QString& kind);
+
 Q_SIGNALS:
     void lineLogged(const QString& line);
     // Written network settings (address, subnet, gateway, port, DHCP) changed, or a factory
@@ -130,6 +139,22 @@ private:
     Reply writeRegisters(quint8 fc, const QByteArray& data);
     std::optional<QString> writeHolding(int address, quint16 value);
     void storeAddressTable(const QByteArray& table);
+    struct InputPin {
+        int slot = 0;
+        int channel = 0;
+        double value = 0;
+    };
+    struct StatusFault {
+        int slot = 0;
+        int channel = 0;
+        QString kind;
+    };
+    // Puts a pin or fault into the current map; throws std::invalid_argument as above.
+    void applyPin(const InputPin& pin);
+    void applyFault(const StatusFault& fault);
+    void applyPins() noexcept;
+    std::vector<InputPin> m_inputPins;
+    std::vector<StatusFault> m_statusFaults;
     void watchdogExpired();
     void takeFirmwareVersion(const QByteArray& image);
     bool exchangesIo() const;

@@ -43,6 +43,15 @@ void checkIpv4(const QString& text, const QString& option) {
         throw usage(QStringLiteral("%1: '%2' is not an IPv4 address").arg(option, text));
 }
 
+// "SLOT.CHANNEL=VALUE".
+SimOptions::ChannelSetting channelSetting(const QString& text, const QString& option) {
+    static const QRegularExpression re(QStringLiteral("^(\\d+)\\.(\\d+)=(.+)$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        throw usage(QStringLiteral("%1 expects SLOT.CHANNEL=VALUE, got '%2'").arg(option, text));
+    return {parseInt(m.captured(1), 1, 8, option), parseInt(m.captured(2), 1, 64, option), m.captured(3)};
+}
+
 } // namespace
 
 int parseFunctionCode(const QString& text) {
@@ -127,6 +136,21 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
             o.faults.nacks[parseInt(page, 0, 65535, arg)] = parseInt(times, 0, 1000000, arg);
         } else if (arg == QLatin1String("--drop-after")) {
             o.faults.dropAfter = parseInt(requireValue(args, i), 0, 1000000000, arg);
+        } else if (arg == QLatin1String("--input")) {
+            // "--input=1.2=5" arrives split at its first '=' like every other option.
+            SimOptions::ChannelSetting in = channelSetting(requireValue(args, i), arg);
+            bool ok = false;
+            in.value.toDouble(&ok);
+            if (!ok)
+                throw usage(QStringLiteral("--input: '%1' is not a number").arg(in.value));
+            o.inputs.push_back(in);
+        } else if (arg == QLatin1String("--fault")) {
+            SimOptions::ChannelSetting f = channelSetting(requireValue(args, i), arg);
+            f.value = f.value.trimmed().toLower();
+            if (f.value != QLatin1String("under") && f.value != QLatin1String("over") &&
+                f.value != QLatin1String("break"))
+                throw usage(QStringLiteral("--fault: '%1' is not under, over or break").arg(f.value));
+            o.statusFaults.push_back(f);
         } else if (arg == QLatin1String("--split")) {
             o.faults.split = true;
         } else {
@@ -157,6 +181,11 @@ void SimOptions::applyTo(SimCoupler& device) const {
         device.makeMismatched();
     device.firmwareOutPath = firmwareOut;
     device.faults = faults;
+    // After the start state: pins and faults are checked against the register map.
+    for (const ChannelSetting& in : inputs)
+        device.pinInput(in.slot, in.channel, in.value.toDouble());
+    for (const ChannelSetting& f : statusFaults)
+        device.setStatusFault(f.slot, f.channel, f.value);
 }
 
 QString SimOptions::helpText() {
@@ -185,6 +214,10 @@ QString SimOptions::helpText() {
                "  --nack PAGE:TIMES         refuse firmware page PAGE this many times (repeatable)\n"
                "  --drop-after N            a connection answers N frames and closes on the next one\n"
                "  --split                   send every reply in two TCP segments\n"
+               "Inputs (SLOT 1-8 and CHANNEL as the register map's CHANNEL column; repeatable):\n"
+               "  --input SLOT.CHANNEL=VALUE  pin an input: 0/1 discrete, raw analog value, or a\n"
+               "                            temperature in the module's unit\n"
+               "  --fault SLOT.CHANNEL=KIND set the channel's status bit: under, over or break\n"
                "  -h, --help                this text\n"
                "  --version                 the program's version\n")
         .arg(station::defaultModules().join(QLatin1Char(',')));

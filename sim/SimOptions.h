@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 namespace tarvek::sim {
@@ -33,6 +34,14 @@ struct SimOptions {
     bool mismatch = false;
     QString firmwareOut;
     SimFaults faults;
+    // --input SLOT.CHANNEL=VALUE and --fault SLOT.CHANNEL=under|over|break, in order.
+    struct ChannelSetting {
+        int slot = 0;
+        int channel = 0;
+        QString value;
+    };
+    std::vector<ChannelSetting> inputs;
+    std::vector<ChannelSetting> statusFaults;
 
     bool helpRequested = false;
     bool versionRequested = false;

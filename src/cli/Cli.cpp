@@ -6,6 +6,7 @@
 #include "cli/FactoryResetCommand.h"
 #include "cli/FirmwareCommand.h"
 #include "cli/IdentifyCommand.h"
+#include "cli/IoCommand.h"
 #include "cli/MapCommand.h"
 #include "cli/ShowCommand.h"
 #include "cli/StatusCommand.h"
@@ -88,6 +89,7 @@ Cli::Cli() {
     m_commands.push_back(std::make_unique<ExportCommand>());
     m_commands.push_back(std::make_unique<ConfigureCommand>());
     m_commands.push_back(std::make_unique<MapCommand>());
+    m_commands.push_back(std::make_unique<IoCommand>());
     m_commands.push_back(std::make_unique<FirmwareCommand>());
     m_commands.push_back(std::make_unique<IdentifyCommand>());
     m_commands.push_back(std::make_unique<FactoryResetCommand>());

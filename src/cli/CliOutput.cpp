@@ -61,6 +61,11 @@ void CliOutput::document(const nlohmann::ordered_json& doc) {
     writeStdout(QString::fromStdString(doc.dump(2)) + '\n');
 }
 
+void CliOutput::documentLine(const nlohmann::ordered_json& doc) {
+    m_documentWritten = true;
+    writeStdout(QString::fromStdString(doc.dump()) + '\n');
+}
+
 bool CliOutput::stdoutIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
 }

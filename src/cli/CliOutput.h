@@ -36,6 +36,8 @@ public:
     // Writes the document to stdout (--json mode).
     void document(const nlohmann::ordered_json& doc);
     bool documentWritten() const { return m_documentWritten; }
+    // Writes the document on one line (commands that stream one document per line).
+    void documentLine(const nlohmann::ordered_json& doc);
 
     // Whether stdout is a terminal.
     static bool stdoutIsTerminal();

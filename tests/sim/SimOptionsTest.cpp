@@ -101,7 +101,41 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
         {"--drop-after"},
         {"--unconfigured", "--mismatch"},
         {"--bogus"},
+        {"--input", "1=1"},
+        {"--input", "9.1=1"},
+        {"--input", "1.1=warm"},
+        {"--fault", "1.1=hot"},
     };
     for (const QStringList& args : bad)
         EXPECT_THROW(parse(args), std::invalid_argument) << args.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(SimOptions, PinnedInputsAndFaultsReachTheRegisterMap) {
+    const SimOptions o = parse({"--modules", "TK-101,TK-403,TK-410", "--input=1.2=1", "--input", "2.8=27648",
+                                "--input", "3.4=-7.5", "--fault", "2.3=over", "--fault=3.1=BREAK"});
+    ASSERT_EQ(o.inputs.size(), 3u);
+    EXPECT_EQ(o.inputs[2].slot, 3);
+    EXPECT_EQ(o.inputs[2].channel, 4);
+    EXPECT_EQ(o.inputs[2].value, "-7.5");
+    SimCoupler device(o.modules);
+    device.logToStderr = false;
+    o.applyTo(device);
+    const RegisterMap& map = device.registerMap();
+    EXPECT_TRUE(map.discreteInput(1, 0));
+    EXPECT_EQ(map.inputRegister(7, 0), 27648);
+    // -7.5 as an IEEE 754 float, high word first, in channel 4's two registers (8 + 6, 8 + 7).
+    EXPECT_EQ(map.inputRegister(14, 0), 0xC0F0);
+    EXPECT_EQ(map.inputRegister(15, 0), 0x0000);
+    // TK-403: 2 module bits, 8 under, then over: channel 3's over bit is the 13th (1000 + 12).
+    EXPECT_TRUE(map.discreteInput(1000 + 12, 0));
+    // TK-410 after TK-403's 18 bits: module bits, then burnout of channel 1.
+    EXPECT_TRUE(map.discreteInput(1000 + 18 + 2, 0));
+
+    // Channels the slot lacks are refused when applied.
+    SimOptions wrong = parse({"--modules", "TK-101", "--input", "1.9=1"});
+    SimCoupler other(wrong.modules);
+    other.logToStderr = false;
+    EXPECT_THROW(wrong.applyTo(other), std::invalid_argument);
+    SimOptions noBit = parse({"--modules", "TK-101", "--fault", "1.1=under"});
+    EXPECT_THROW(noBit.applyTo(other), std::invalid_argument);
 }

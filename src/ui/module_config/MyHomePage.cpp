@@ -196,6 +196,7 @@ QMap<QString, bool> MyHomePage::itemEnabledFor(const Tarvek& c) {
         {QStringLiteral("modbusMap"), connected || hasSlots},
         {QStringLiteral("systemConfig"), connected},
         {QStringLiteral("ioConfig"), connected},
+        {QStringLiteral("ioCheck"), connected && c.context == ContextOptions::onlineMode},
         {QStringLiteral("createOfflineConfigurationFile"), !connected},
         {QStringLiteral("openOfflineConfigurationFile"), !connected},
     };

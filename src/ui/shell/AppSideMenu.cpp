@@ -2,6 +2,7 @@
 
 #include "coupler/Tarvek.h"
 #include "ui/io_config/IoCfgPage.h"
+#include "ui/iocheck/IoCheckPage.h"
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/DialogHooks.h"
@@ -31,6 +32,7 @@ const Entry entries[] = {
     {"systemConfig", "System Configuration", IconKind::settings, false, true},
     {"ioConfig", "IO Configuration", IconKind::swapArrows, false, true},
     {"modbusMap", "Modbus Registers Map", IconKind::list, false, true},
+    {"ioCheck", "I/O Check", IconKind::swapArrows, false, false},
     {"exportConfig", "Export Configuration", IconKind::save, false, true},
     {"importConfig", "Import Configuration", IconKind::upload, false, true},
     {"updateFirmware", "Update Firmware", IconKind::systemUpdate, false, true},
@@ -231,6 +233,11 @@ void AppSideMenu::tap(const QString& id) {
         pushWired(this, new IoCfgPage(coupler));
     } else if (id == QLatin1String("modbusMap")) {
         pushWired(this, new MbMapPage(coupler));
+    } else if (id == QLatin1String("ioCheck")) {
+        if (coupler.isConnected)
+            pushWired(this, new IoCheckPage(coupler));
+        else
+            showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
     } else if (id == QLatin1String("exportConfig")) {
         run(m_options.onExportConfiguration);
     } else if (id == QLatin1String("importConfig")) {

@@ -1,5 +1,5 @@
 #pragma once
-// The collapsible side menu over the home page's left edge: nine entries whose active flags come
+// The collapsible side menu over the home page's left edge: ten entries whose active flags come
 // from the home page, a collapse toggle (240 / 50 wide) and, while expanded, the About entry.
 
 #include <QFrame>

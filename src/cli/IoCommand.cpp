@@ -1,0 +1,341 @@
+#include "cli/IoCommand.h"
+
+#include "common/OneShot.h"
+#include "coupler/Tarvek.h"
+#include "iocheck/IoCheck.h"
+#include "iocheck/IoSnapshotJson.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarvek::cli {
+
+using namespace tarvek::iocheck;
+
+namespace {
+
+const QString optWatch = QStringLiteral("watch");
+const QString optSamples = QStringLiteral("samples");
+const QString optRate = QStringLiteral("rate");
+const QString optForce = QStringLiteral("force");
+const QString optHold = QStringLiteral("hold");
+
+// Ctrl-C and SIGTERM complete a one-shot instead of ending the program, so forced outputs are
+// released first. The handler only writes a byte into a socket pair.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int number) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[0], &byte, 1);
+}
+
+class StopSignals {
+public:
+    explicit StopSignals(OneShot<int> stop) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [stop]() mutable {
+            unsigned char byte = 0;
+            if (::read(g_signalPipe[1], &byte, 1) == 1)
+                stop.complete(int(byte));
+        });
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~StopSignals() {
+        if (!m_notifier)
+            return;
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+        m_notifier.reset();
+        for (int& fd : g_signalPipe) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_oldInt = {};
+    struct sigaction m_oldTerm = {};
+};
+
+// Columns padded to their widest cell.
+QStringList aligned(const std::vector<QStringList>& rows) {
+    std::vector<int> widths;
+    for (const QStringList& row : rows) {
+        widths.resize(std::max(widths.size(), size_t(row.size())), 0);
+        for (int i = 0; i < row.size(); ++i)
+            widths[size_t(i)] = std::max(widths[size_t(i)], int(row[i].size()));
+    }
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[size_t(i)] + 2) : row[i];
+        lines << line.trimmed();
+    }
+    return lines;
+}
+
+QStringList snapshotTable(const IoCheck& check, const IoSnapshot& snap) {
+    const IoPointList& list = check.points();
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("SLOT"), QStringLiteral("MODEL"), QStringLiteral("CHANNEL"),
+                    QStringLiteral("ADDRESS"), QStringLiteral("VALUE"), QStringLiteral("UNIT"),
+                    QStringLiteral("STATUS")});
+    for (size_t k = 0; k < list.points.size(); ++k) {
+        const IoPoint& p = list.points[k];
+        const IoPointValue& v = snap.values[k];
+        QStringList status;
+        if (v.stale)
+            status << QStringLiteral("stale: ") + v.reason;
+        for (size_t b = 0; b < list.status.size(); ++b) {
+            const IoStatusPoint& bit = list.status[b];
+            if (bit.slot == p.slot && bit.channel == p.channel && !p.isOutput() && snap.status[b].set)
+                status << bit.name;
+        }
+        if (check.isForced(p))
+            status << QStringLiteral("FORCED");
+        rows.push_back({QString::number(p.slot), p.model, QString::number(p.channel), p.registerText(),
+                        valueText(p, v), p.unit, status.join(QStringLiteral(", "))});
+    }
+    QStringList lines = aligned(rows);
+    // Module-wide bits, and bits whose channel has no input point, below the table.
+    QString staleStatus;
+    for (size_t b = 0; b < list.status.size(); ++b) {
+        const IoStatusPoint& bit = list.status[b];
+        const IoStatusValue& v = snap.status[b];
+        if (v.stale) {
+            staleStatus = v.reason;
+            continue;
+        }
+        if (v.set && (bit.channel == 0 || !list.find(bit.slot, bit.channel, false)))
+            lines << QStringLiteral("Slot %1 (%2): %3").arg(bit.slot).arg(bit.model, bit.name);
+    }
+    if (!staleStatus.isEmpty())
+        lines << QStringLiteral("Status bits stale: ") + staleStatus;
+    return lines;
+}
+
+} // namespace
+
+ForceRequest parseForce(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^(\\d+)\\.(\\d+)=(.+)$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        throw usageError(QStringLiteral("--force expects SLOT.CHANNEL=VALUE, got '%1'").arg(text));
+    ForceRequest f;
+    f.slot = m.captured(1).toInt();
+    f.channel = m.captured(2).toInt();
+    const QString value = m.captured(3).trimmed().toLower();
+    bool ok = false;
+    if (value == QLatin1String("on") || value == QLatin1String("true")) {
+        f.value = 1;
+    } else if (value == QLatin1String("off") || value == QLatin1String("false")) {
+        f.value = 0;
+    } else {
+        f.value = value.toDouble(&ok);
+        if (!ok)
+            throw usageError(QStringLiteral("--force: '%1' is not a number (or on/off)").arg(m.captured(3)));
+    }
+    if (f.slot < 1 || f.slot > Tarvek::maxSlots)
+        throw usageError(QStringLiteral("--force: slot %1 is not 1..8").arg(m.captured(1)));
+    return f;
+}
+
+QString IoCommand::name() const {
+    return QStringLiteral("io");
+}
+QString IoCommand::description() const {
+    return QStringLiteral("Shows every input, output and status bit of a coupler live (a table, --watch, or "
+                          "--json: one document per snapshot, one per line) and forces outputs with --force, released when --hold ends or on "
+                          "Ctrl-C.");
+}
+QString IoCommand::synopsis() const {
+    return QStringLiteral("HOST[:PORT] [--watch] [--json [--samples N]] [--rate N] [--force SLOT.CHANNEL=VALUE]... "
+                          "[--hold SECONDS]");
+}
+void IoCommand::addOptions(QCommandLineParser& parser) const {
+    parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address."));
+    parser.addOption({optWatch, QStringLiteral("Refreshes the table until Ctrl-C.")});
+    parser.addOption({optSamples, QStringLiteral("Prints N snapshots, then ends (default 1)."), QStringLiteral("N")});
+    parser.addOption({optRate, QStringLiteral("Snapshots per second (1-50, default 5)."), QStringLiteral("N")});
+    parser.addOption({optForce,
+                      QStringLiteral("Forces an output: SLOT 1-8, CHANNEL as the map's CHANNEL column, VALUE 0/1 "
+                                     "(or on/off) for a coil, 0-65535 for a register. Repeatable."),
+                      QStringLiteral("SLOT.CHANNEL=VALUE")});
+    parser.addOption({optHold,
+                      QStringLiteral("Keeps the forces this long, then releases them (default: until Ctrl-C)."),
+                      QStringLiteral("SECONDS")});
+}
+int IoCommand::minArguments() const {
+    return 1;
+}
+
+QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
+    // Options first: a usage error sends nothing.
+    std::vector<ForceRequest> forceRequests;
+    for (const QString& f : parser.values(optForce))
+        forceRequests.push_back(parseForce(f));
+    int samples = 1;
+    if (parser.isSet(optSamples)) {
+        bool ok = false;
+        samples = parser.value(optSamples).toInt(&ok);
+        if (!ok || samples < 1)
+            throw usageError(QStringLiteral("--samples: '%1' is not a number above 0").arg(parser.value(optSamples)));
+    }
+    int rate = IoCheck::defaultRatePerSecond;
+    if (parser.isSet(optRate)) {
+        bool ok = false;
+        rate = parser.value(optRate).toInt(&ok);
+        if (!ok || rate < 1 || rate > 50)
+            throw usageError(QStringLiteral("--rate: '%1' is not a number from 1 to 50").arg(parser.value(optRate)));
+    }
+    std::optional<qint64> holdMs;
+    if (parser.isSet(optHold)) {
+        bool ok = false;
+        const double seconds = parser.value(optHold).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400.0 * 365)
+            throw usageError(QStringLiteral("--hold: '%1' is not a number of seconds").arg(parser.value(optHold)));
+        holdMs = qint64(seconds * 1000.0);
+    }
+    if (holdMs && forceRequests.empty())
+        throw usageError(QStringLiteral("--hold needs --force"));
+    const bool watch = parser.isSet(optWatch);
+    const bool json = out.json();
+    const int periodMs = 1000 / rate;
+    const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
+
+    Tarvek coupler;
+    auto connecting = connectAndRead(coupler, address, out);
+    co_await connecting;
+    IoCheck check(coupler);
+    check.lateLimitMs = std::max(IoCheck::defaultLateLimitMs, periodMs);
+
+    // From here on Ctrl-C and SIGTERM end the run through the release.
+    OneShot<int> stop;
+    StopSignals signals(stop);
+    int exitCode = exitOk;
+
+    // Every force is checked before the first is written.
+    for (const ForceRequest& f : forceRequests) {
+        if (const auto why = check.refusal(f.slot, f.channel, f.value)) {
+            coupler.disconnect();
+            throw refused(*why);
+        }
+    }
+    QStringList forceFailures;
+    for (const ForceRequest& f : forceRequests) {
+        try {
+            auto written = check.force(f.slot, f.channel, f.value);
+            co_await written;
+        } catch (const std::exception& e) {
+            forceFailures << QStringLiteral("Slot %1 channel %2 not forced: %3").arg(f.slot).arg(f.channel).arg(errorText(e));
+            break;
+        }
+        const IoPoint* p = check.points().find(f.slot, f.channel, true);
+        for (const IoForce& done : check.forces())
+            if (p && done.point.address == p->address && done.point.type == p->type)
+                out.line(QStringLiteral("Forced slot %1 channel %2 (%3) to %4 (was %5)")
+                             .arg(f.slot)
+                             .arg(f.channel)
+                             .arg(p->registerText())
+                             .arg(done.value)
+                             .arg(done.previous));
+    }
+    const bool forcing = !forceRequests.empty() && forceFailures.isEmpty();
+    QElapsedTimer held;
+    held.start();
+
+    // Snapshots: one (table), until Ctrl-C (--watch), or N (--samples). While forces are held the
+    // run also lasts until the hold ends or Ctrl-C.
+    const bool terminal = CliOutput::stdoutIsTerminal();
+    int printed = 0;
+    bool anyStale = false;
+    while (forceFailures.isEmpty() && !stop.isDone()) {
+        const bool moreSnapshots = watch || printed < samples;
+        const bool holding = forcing && (!holdMs || held.elapsed() < *holdMs);
+        if (!moreSnapshots && !holding)
+            break;
+        QElapsedTimer cycle;
+        cycle.start();
+        if (moreSnapshots) {
+            auto polled = check.poll();
+            const IoSnapshot snap = co_await polled;
+            anyStale = anyStale || snap.anyStale();
+            ++printed;
+            if (json) {
+                out.documentLine(snapshotJson(check.points(), snap, check.forces()));
+            } else {
+                const QStringList table = snapshotTable(check, snap);
+                if (watch && terminal)
+                    out.raw(QStringLiteral("\x1b[H\x1b[2J"));
+                else if (printed > 1)
+                    out.line(QString());
+                if (watch)
+                    out.line(QStringLiteral("%1  %2 snapshots/s  (Ctrl-C ends)")
+                                 .arg(snap.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")))
+                                 .arg(rate));
+                for (const QString& line : table)
+                    out.line(line);
+            }
+        }
+        qint64 waitMs = std::max<qint64>(0, periodMs - cycle.elapsed());
+        if (!watch && printed >= samples) {
+            // Only the hold is left (if any).
+            if (!holding)
+                waitMs = 0;
+            else
+                waitMs = holdMs ? std::max<qint64>(0, *holdMs - held.elapsed()) : 3600 * 1000;
+        } else if (holdMs && !watch) {
+            waitMs = std::min<qint64>(waitMs, std::max<qint64>(0, *holdMs - held.elapsed()));
+        }
+        if (waitMs > 0) {
+            auto pause = stop.withTimeout(int(std::min<qint64>(waitMs, 3600 * 1000)));
+            co_await pause;
+        }
+    }
+
+    // Release everything that was forced, whatever ended the run.
+    if (!check.forces().empty()) {
+        auto released = check.releaseAll();
+        const QStringList failures = co_await released;
+        forceFailures << failures;
+        if (failures.isEmpty())
+            out.line(QStringLiteral("Released all forced outputs"));
+    }
+    coupler.disconnect();
+    if (!forceFailures.isEmpty()) {
+        for (const QString& line : forceFailures)
+            out.error(line);
+        if (json) {
+            nlohmann::ordered_json doc;
+            doc["ok"] = false;
+            nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+            for (const QString& line : forceFailures)
+                lines.push_back(line.toStdString());
+            doc["error"] = lines;
+            out.documentLine(doc);
+        }
+        exitCode = exitRefused;
+    } else if (anyStale && !watch) {
+        exitCode = exitRefused; // a snapshot with stale blocks was asked for and not fully read
+    }
+    co_return exitCode;
+}
+
+} // namespace tarvek::cli

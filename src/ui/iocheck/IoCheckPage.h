@@ -1,0 +1,108 @@
+#pragma once
+// "I/O Check": every channel of the connected station live, one panel per slot in rack order
+// (discrete channels as lamps, analog channels as value and bar, temperatures in °C or °F,
+// status bits as named lamps, stale blocks greyed with the reason), a 60-second trend of a chosen
+// channel, pause and rate, and force controls for outputs behind a confirmation asked once per
+// connection. Leaving the screen releases every force.
+
+#include "iocheck/IoCheck.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace tarvek {
+
+class Tarvek;
+class StatusDot;
+
+// The trend plot: the last 60 seconds of one channel.
+class IoTrendPlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit IoTrendPlot(QWidget* parent = nullptr);
+    void clear();
+    void add(qint64 msecs, double value);
+    int sampleCount() const { return int(m_samples.size()); }
+    QSize sizeHint() const override { return {600, 140}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::deque<std::pair<qint64, double>> m_samples;
+};
+
+class IoCheckPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit IoCheckPage(Tarvek& coupler, QWidget* parent = nullptr);
+    ~IoCheckPage() override;
+
+    static const QString confirmText;
+
+    iocheck::IoCheck& check() { return *m_check; }
+    int snapshotsShown() const { return m_snapshots; }
+
+    // Forces an output through the same path as its control (confirmation included).
+    void requestForce(int slot, int channel, double value);
+    void releaseAll();
+
+Q_SIGNALS:
+    void closeRequested();
+    void snapshotShown();
+    void forcesChanged();
+
+private:
+    struct PointRow {
+        QWidget* row = nullptr;
+        StatusDot* lamp = nullptr;
+        QLabel* value = nullptr;
+        QProgressBar* bar = nullptr;
+        QLabel* forced = nullptr;
+        QCheckBox* coilSwitch = nullptr;
+        QSpinBox* registerBox = nullptr;
+    };
+    struct StatusRow {
+        StatusDot* lamp = nullptr;
+        QLabel* name = nullptr;
+    };
+
+    QWidget* buildPanel(int slot, QWidget* parent);
+    void tick();
+    QCoro::Task<void> cycle();
+    QCoro::Task<void> forceFlow(int slot, int channel, double value);
+    QCoro::Task<void> releaseFlow();
+    void showSnapshot(const iocheck::IoSnapshot& snap);
+    void refreshForceMarks();
+    QString temperatureText(const iocheck::IoPoint& p, double value) const;
+
+    Tarvek& m_coupler;
+    std::unique_ptr<iocheck::IoCheck> m_check;
+    std::vector<PointRow> m_rows;     // as the point list
+    std::vector<StatusRow> m_status;  // as the status list
+    std::vector<QLabel*> m_staleNotes; // per slot (index slot - 1)
+    QTimer* m_timer = nullptr;
+    QPushButton* m_pause = nullptr;
+    QSpinBox* m_rate = nullptr;
+    QComboBox* m_unit = nullptr;
+    QComboBox* m_trendChoice = nullptr;
+    IoTrendPlot* m_trend = nullptr;
+    bool m_busy = false;
+    int m_snapshots = 0;
+    std::optional<QCoro::Task<void>> m_running;
+};
+
+} // namespace tarvek
