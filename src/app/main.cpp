@@ -1,5 +1,6 @@
 // tarvek-configurator: the configurator's window.
 
+#include "app/FirstPaintReport.h"
 #include "ui/shell/MyApp.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tarvek::installFirstPaintReport(); // start-up benchmark only (TARVEK_FIRST_PAINT=1)
     QApplication::setApplicationName(QStringLiteral("TARVEK Configurator"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEK_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
