@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPixmapCache>
 
 namespace tarvek {
@@ -30,7 +31,14 @@ QPixmap loadAsset(const QString& relativePath) {
     if (QPixmapCache::find(key, &pm))
         return pm;
     const QString file = resolveAsset(relativePath);
-    if (file.isEmpty() || !pm.load(file))
+    if (file.isEmpty())
+        return QPixmap();
+    // The format is the one the name states. Left to guess, the reader would load every image
+    // format plugin installed and ask each one, which costs more than the picture itself.
+    QImageReader reader(file, QFileInfo(file).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    pm = QPixmap::fromImage(reader.read());
+    if (pm.isNull())
         return QPixmap();
     QPixmapCache::insert(key, pm);
     return pm;
