@@ -14,8 +14,8 @@
 // writes them to stderr instead. The diagnostic log is off.
 // Exit status: 0 when every transfer delivered its image, 1 otherwise, 2 on a setup failure.
 
-#include "coupler/Tarvek.h"
 #include "common/Log.h"
+#include "coupler/Tarvek.h"
 #include "firmware/FirmwareUpdateSession.h"
 #include "firmware/UpdateFirmwarePacket.h"
 
@@ -47,10 +47,10 @@ using namespace tarvek;
 
 namespace {
 
-constexpr int kUnitId = 1;       // the unit the program's client addresses
-constexpr int kFunction = 0x56;  // firmware page
-constexpr int kMaxResends = 3;   // a refused page is sent again up to three times
-constexpr int kReplyLimitS = 5;  // the first attempt's limit in the program
+constexpr int kUnitId = 1;      // the unit the program's client addresses
+constexpr int kFunction = 0x56; // firmware page
+constexpr int kMaxResends = 3;  // a refused page is sent again up to three times
+constexpr int kReplyLimitS = 5; // the first attempt's limit in the program
 
 struct Outcome {
     double usPerPage = 0;
@@ -138,14 +138,18 @@ Outcome runLibmodbus(const QByteArray& image, quint16 port) {
         const int length = encodePage(image, page, pages, request);
         for (int attempt = 0;; ++attempt) {
             if (modbus_send_raw_request(ctx, request, length) < 0) {
-                result.failure = QStringLiteral("page %1: send: %2").arg(page).arg(QString::fromLocal8Bit(modbus_strerror(errno)));
+                result.failure = QStringLiteral("page %1: send: %2")
+                                     .arg(page)
+                                     .arg(QString::fromLocal8Bit(modbus_strerror(errno)));
                 ok = false;
                 break;
             }
             const int got = modbus_receive_confirmation(ctx, reply);
             const int total = got < 0 ? -1 : readRest(ctx, reply, got);
             if (total < 0) {
-                result.failure = QStringLiteral("page %1: receive: %2").arg(page).arg(QString::fromLocal8Bit(modbus_strerror(errno)));
+                result.failure = QStringLiteral("page %1: receive: %2")
+                                     .arg(page)
+                                     .arg(QString::fromLocal8Bit(modbus_strerror(errno)));
                 ok = false;
                 break;
             }
@@ -251,7 +255,8 @@ int main(int argc, char** argv) {
         } else if (args[i] == QLatin1String("--console")) {
             console = true;
         } else {
-            std::fprintf(stderr, "usage: firmware_compare_bench [--sim PATH] [--rounds N] [--quick] [--console]\n");
+            std::fprintf(stderr,
+                         "usage: firmware_compare_bench [--sim PATH] [--rounds N] [--quick] [--console]\n");
             return 2;
         }
     }
@@ -268,8 +273,8 @@ int main(int argc, char** argv) {
     const quint16 port = freePort();
     QProcess sim;
     sim.setProgram(simPath);
-    sim.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--no-udp"),
-                      QStringLiteral("--firmware-out"), imagePath});
+    sim.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                      QStringLiteral("--no-udp"), QStringLiteral("--firmware-out"), imagePath});
     sim.setStandardOutputFile(QProcess::nullDevice());
     sim.setStandardErrorFile(QProcess::nullDevice()); // the simulator logs every request
     sim.start();
@@ -303,11 +308,13 @@ int main(int argc, char** argv) {
     if (quick) {
         sizes = {{"1 MiB", 1024 * 1024, 1}, {"65,535 pages", maxPagesBytes, 1}};
     } else {
-        sizes = {{"1 MiB", 1024 * 1024, rounds}, {"8 MiB", 8 * 1024 * 1024, rounds},
+        sizes = {{"1 MiB", 1024 * 1024, rounds},
+                 {"8 MiB", 8 * 1024 * 1024, rounds},
                  {"65,535 pages", maxPagesBytes, rounds}};
     }
 
-    print(QStringLiteral("firmware pages against tarvek-sim on 127.0.0.1:%1 (us per page; ratio = program / libmodbus)")
+    print(QStringLiteral(
+              "firmware pages against tarvek-sim on 127.0.0.1:%1 (us per page; ratio = program / libmodbus)")
               .arg(port));
     print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
               .arg(QStringLiteral("image"), -13)
@@ -331,7 +338,8 @@ int main(int argc, char** argv) {
             failures += (ours.ok ? 0 : 1) + (theirs.ok ? 0 : 1);
             if (&size == &sizes.front())
                 firstSize.push_back(ours.usPerPage);
-            const double base = firstSize.empty() ? 0 : firstSize[std::min<size_t>(round, firstSize.size()) - 1];
+            const double base =
+                firstSize.empty() ? 0 : firstSize[std::min<size_t>(round, firstSize.size()) - 1];
             const bool both = ours.ok && theirs.ok;
             print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                       .arg(QString::fromLatin1(size.name), -13)
@@ -339,8 +347,11 @@ int main(int argc, char** argv) {
                       .arg(round, 5)
                       .arg(figure(ours), 9)
                       .arg(figure(theirs), 9)
-                      .arg(both ? QString::number(ours.usPerPage / theirs.usPerPage, 'f', 2) : QStringLiteral("-"), 6)
-                      .arg(ours.ok && base > 0 ? QString::number(ours.usPerPage / base, 'f', 2) : QStringLiteral("-"),
+                      .arg(both ? QString::number(ours.usPerPage / theirs.usPerPage, 'f', 2)
+                                : QStringLiteral("-"),
+                           6)
+                      .arg(ours.ok && base > 0 ? QString::number(ours.usPerPage / base, 'f', 2)
+                                               : QStringLiteral("-"),
                            8));
             if (!ours.ok)
                 print(QStringLiteral("  program failed: ") + ours.failure);
