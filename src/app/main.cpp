@@ -2,6 +2,7 @@
 
 #include "common/Version.h"
 #include "discovery/NetworkInterfaces.h"
+#include "app/FirstPaintReport.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/StartupCheck.h"
 #include "ui/widgets/Assets.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    tarvek::installFirstPaintReport(); // start-up benchmark only (TARVEK_FIRST_PAINT=1)
     QApplication::setApplicationName(QStringLiteral("TARVEK Configurator"));
     QApplication::setApplicationVersion(tarvek::versionText());
     // Matches the installed desktop file, so the desktop pairs the window with its menu entry.

@@ -3,7 +3,12 @@
 
 #include "AppFixture.h"
 
+#include "ui/widgets/Assets.h"
+
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace tarvek;
@@ -115,6 +120,57 @@ TEST_F(AppShellTest, CollapsingHidesLabelsAndAboutAndReportsTheWidth) {
     toggle->click();
     EXPECT_EQ(home()->sideMenuWidth(), 240);
     EXPECT_TRUE(menu()->findChild<QPushButton*>(QStringLiteral("aboutButton"))->isVisible());
+}
+
+TEST_F(AppShellTest, LabelsAreWholeUntilTheMenuIsShownThenFitTheMenuWithTheWholeLabelAsTooltip) {
+    const QString longId = QStringLiteral("createOfflineConfigurationFile");
+    const QString longLabel = AppSideMenu::itemLabel(longId);
+
+    // Built but never shown: nothing measured yet, every label whole.
+    AppSideMenu hidden(AppSideMenu::Options{});
+    EXPECT_EQ(hidden.item(longId)->text(), QStringLiteral("  ") + longLabel);
+
+    // The window's menu is shown: labels fit the expanded menu; a shortened one keeps the whole
+    // label in its tooltip, one that fits has none.
+    for (const QString& id : AppSideMenu::itemIds()) {
+        QPushButton* b = menu()->item(id);
+        const QString label = AppSideMenu::itemLabel(id);
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().trimmed()), AppSideMenu::expandedWidth - 62);
+        if (b->text().trimmed() == label)
+            EXPECT_TRUE(b->toolTip().isEmpty());
+        else
+            EXPECT_EQ(b->toolTip(), label);
+    }
+    EXPECT_TRUE(menu()->item(longId)->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(menu()->item(QStringLiteral("disconnect"))->text(), QStringLiteral("  Disconnect"));
+
+    // Collapsing and expanding again measures anew.
+    menu()->toggle();
+    menu()->toggle();
+    EXPECT_TRUE(menu()->item(longId)->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(menu()->item(longId)->toolTip(), longLabel);
+}
+
+TEST_F(AppShellTest, TheLogoIsStoredAtItsShownSizeAndAPictureThatIsNoneLoadsAsNothing) {
+    const QPixmap shown = loadAsset(logoShownImagePath);
+    EXPECT_EQ(shown.size(), logoShownSize);
+    auto* logo = selection()->findChild<QLabel*>(QStringLiteral("logo"));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->pixmap().size(), logoShownSize);
+
+    // Named as a picture but holding something else (or nothing): no picture, no crash.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QByteArray& content : {QByteArray("not a picture"), QByteArray()}) {
+        const QString path = dir.filePath(QStringLiteral("broken%1.png").arg(content.size()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        EXPECT_TRUE(loadAsset(path).isNull()) << content.constData();
+    }
+    EXPECT_TRUE(loadAsset(QStringLiteral("assets/images/no-such-picture.png")).isNull());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Spinner.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,9 +73,16 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     auto* logo = new QLabel(box);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap pm = loadAsset(logoImagePath);
+    // The picture stored at the shown size needs no scaling; on a high-density screen (or without
+    // it) the large one is scaled down.
+    QPixmap pm = qApp->devicePixelRatio() <= 1.0 ? loadAsset(logoShownImagePath) : QPixmap();
+    if (pm.size() != logoShownSize) {
+        pm = loadAsset(logoImagePath);
+        if (!pm.isNull())
+            pm = pm.scaled(logoShownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     if (!pm.isNull())
-        logo->setPixmap(pm.scaled(280, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(pm);
     col->addWidget(logo, 0, Qt::AlignHCenter);
 
     // 2. the manual connection card

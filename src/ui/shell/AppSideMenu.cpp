@@ -171,20 +171,40 @@ void AppSideMenu::_buildMenuItems() {
         QPushButton* b = m_items.value(id);
         const QColor iconColor = active ? (e.red ? theme::red() : theme::primary()) : theme::inactive();
         b->setIcon(iconPixmap(e.icon, iconColor, 22));
-        const QString label = QString::fromLatin1(e.label);
-        const QString shown = b->fontMetrics().elidedText(label, Qt::ElideRight, expandedWidth - 62);
-        b->setText(m_expanded ? QStringLiteral("  ") + shown : QString());
-        b->setToolTip(m_expanded && shown == label ? QString() : label);
         b->setStyleSheet(QStringLiteral("color: %1;")
                              .arg(active ? QStringLiteral("black") : theme::css(theme::inactive())));
         b->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
         b->setProperty("active", active);
     }
+    applyLabels();
     m_about->setVisible(m_expanded);
     m_toggle->setIcon(
         icon(m_expanded ? IconKind::chevronsLeft : IconKind::chevronsRight, theme::primary(), 18));
     m_toggle->setToolTip(m_expanded ? QStringLiteral("Collapse menu") : QStringLiteral("Expand menu"));
     placeToggle();
+}
+
+// The entries' texts: shortened with "…" where a label is wider than the expanded menu allows,
+// the whole label then in the tooltip. Measuring loads the fonts and needs the entries' own font
+// from the style sheet; both are settled when the menu is first shown, so until then the labels
+// stand whole and the window is built without touching a font.
+void AppSideMenu::applyLabels() {
+    for (const Entry& e : entries) {
+        QPushButton* b = m_items.value(QString::fromLatin1(e.id));
+        const QString label = QString::fromLatin1(e.label);
+        const QString shown =
+            m_shownOnce ? b->fontMetrics().elidedText(label, Qt::ElideRight, expandedWidth - 62) : label;
+        b->setText(m_expanded ? QStringLiteral("  ") + shown : QString());
+        b->setToolTip(m_expanded && shown == label ? QString() : label);
+    }
+}
+
+void AppSideMenu::showEvent(QShowEvent* e) {
+    QFrame::showEvent(e);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        applyLabels();
+    }
 }
 
 void AppSideMenu::toggle() {

@@ -53,12 +53,15 @@ public:
 
 private:
     void _buildMenuItems();
+    void applyLabels();
     void _showAboutDialog();
     void placeToggle();
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
 
     Options m_options;
     bool m_expanded = true;
+    bool m_shownOnce = false; // labels are shortened to fit from the first show on
     QMap<QString, bool> m_active;
     QMap<QString, QPushButton*> m_items;
     QVBoxLayout* m_itemsLayout = nullptr;

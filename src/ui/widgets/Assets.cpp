@@ -2,6 +2,8 @@
 
 #include "modules/Catalogue.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPixmapCache>
 
 namespace tarvek {
@@ -22,7 +24,12 @@ QPixmap loadAsset(const QString& relativePath) {
     const QString key = QStringLiteral("tarvek-asset:") + resource;
     if (QPixmapCache::find(key, &pm))
         return pm;
-    if (!pm.load(resource))
+    // The format is the one the name states. Left to guess, the reader would load every image
+    // format plugin installed and ask each one, which costs more than the picture itself.
+    QImageReader reader(resource, QFileInfo(resource).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    pm = QPixmap::fromImage(reader.read());
+    if (pm.isNull())
         return QPixmap();
     QPixmapCache::insert(key, pm);
     return pm;

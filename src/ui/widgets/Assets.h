@@ -21,6 +21,9 @@ QPixmap loadAsset(const QString& relativePath);
 QString modelImagePath(const QString& modelCode);
 inline const QString couplerImagePath = QStringLiteral("assets/images/TARVEK.png");
 inline const QString logoImagePath = QStringLiteral("assets/images/velmora_logo.png");
+// The logo at the size the device selection screen shows it (logoShownSize), stored so.
+inline const QString logoShownImagePath = QStringLiteral("assets/images/velmora_logo_280x180.png");
+inline constexpr QSize logoShownSize(280, 180);
 
 // The application icon in every size the program carries (null when none is built in).
 QIcon applicationIcon();

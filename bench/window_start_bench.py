@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Window start benchmark: exec-to-first-paint and peak memory of the configurator's window beside
+an empty Qt window of the same size (bench/bare_window), under one private Xvfb display.
+
+    python3 bench/window_start_bench.py [--build DIR] [--rounds N]
+
+DIR is a build folder holding both programs (default build/rel). Each program runs once to warm
+the caches, then N times (default 5), alternating. Every run gets TARVEK_FIRST_PAINT=1 and reports
+the moment its first window was drawn and its peak resident memory (VmHWM) at that moment; the
+time counts from just before the program is started; the CPU time (user + system, from the exited
+child) shows the same on a busy machine, where the wall time mostly measures waiting for a core.
+The figures printed are the medians and the configurator's ratios to the bare window.
+
+The whole run happens in a network namespace of its own (unshare --net; through a user namespace
+when not root) where only loopback exists, so the configurator's discovery reaches nothing;
+inside scripts/lab (TARVEK_LAB=1) that network is used as it is.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+SIZE_NOTE = "1400x800"
+
+
+def in_private_network():
+    return os.environ.get("TARVEK_LAB") == "1" or os.environ.get("TARVEK_BENCH_NETNS") == "1"
+
+
+def reexec_in_namespace():
+    args = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "--user", "--map-root-user", "--net"]
+    env = dict(os.environ, TARVEK_BENCH_NETNS="1")
+    inner = "ip link set lo up 2>/dev/null; exec \"$@\""
+    cmd = args + ["--", "sh", "-c", inner, "sh", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    os.execvpe(cmd[0], cmd, env)
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        xvfb.kill()
+        sys.exit("window_start_bench: Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
+def run_once(program, display):
+    env = dict(os.environ, DISPLAY=display, TARVEK_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
+    start_us = time.monotonic_ns() // 1000
+    child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        text = child.stderr.read().decode(errors="replace")
+    finally:
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+    for line in text.splitlines():
+        if line.startswith("first-paint "):
+            fields = dict(part.split("=", 1) for part in line.split()[1:])
+            return {"ms": (int(fields["monotonic-us"]) - start_us) / 1000.0,
+                    "hwm_mib": int(fields["vmhwm-kib"]) / 1024.0,
+                    "cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000.0,
+                    "maxrss_mib": usage.ru_maxrss / 1024.0}
+    sys.exit("window_start_bench: %s gave no first-paint line (exit %s):\n%s" % (program, child.returncode, text))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/rel")
+    parser.add_argument("--rounds", type=int, default=5)
+    options = parser.parse_args()
+
+    if not in_private_network():
+        if shutil.which("unshare") is None:
+            sys.exit("window_start_bench: needs unshare(1) or a run inside scripts/lab")
+        reexec_in_namespace()
+
+    programs = {
+        "bare window": os.path.join(options.build, "bench", "bare_window"),
+        "configurator": os.path.join(options.build, "src", "app", "tarvek-configurator"),
+    }
+    for name, path in programs.items():
+        if not os.access(path, os.X_OK):
+            sys.exit("window_start_bench: %s not built: %s" % (name, path))
+
+    xvfb, display = start_xvfb()
+    try:
+        for path in programs.values():
+            run_once(path, display)  # warm-up: file and font caches
+        results = {name: [] for name in programs}
+        print("window start, %s, Xvfb %s, %d rounds after one warm-up" % (SIZE_NOTE, display, options.rounds))
+        print("%-5s %-13s %10s %8s %10s %11s" % ("round", "program", "paint ms", "cpu ms", "VmHWM MiB", "maxrss MiB"))
+        for r in range(1, options.rounds + 1):
+            order = list(programs.items()) if r % 2 else list(reversed(list(programs.items())))
+            for name, path in order:
+                figures = run_once(path, display)
+                results[name].append(figures)
+                print("%-5d %-13s %10.1f %8.1f %10.1f %11.1f" % (r, name, figures["ms"], figures["cpu_ms"],
+                                                               figures["hwm_mib"], figures["maxrss_mib"]))
+        print("median:")
+        medians = {}
+        for name, rows in results.items():
+            medians[name] = {k: statistics.median(row[k] for row in rows) for k in ("ms", "cpu_ms", "hwm_mib", "maxrss_mib")}
+            m = medians[name]
+            print("  %-13s first paint %7.1f ms (cpu %.1f ms)   peak memory %6.1f MiB (maxrss %.1f)" %
+                  (name, m["ms"], m["cpu_ms"], m["hwm_mib"], m["maxrss_mib"]))
+        bare, app = medians["bare window"], medians["configurator"]
+        print("ratio configurator / bare window: first paint %.2f (goal <= 1.5), cpu to first paint %.2f, "
+              "peak memory %.2f (goal <= 1.3)" %
+              (app["ms"] / bare["ms"], app["cpu_ms"] / bare["cpu_ms"], app["hwm_mib"] / bare["hwm_mib"]))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
