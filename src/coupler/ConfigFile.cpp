@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "modules/CreateSlot.h"
+#include "modules/RegisterNumbering.h"
 
 #include <nlohmann/json.hpp>
 
@@ -97,10 +98,7 @@ void Tarvek::setSlotsConfigFile(const QString& text) {
 
     // The blocks of the whole station, numbered as the coupler numbers them, must fit the 16-bit
     // register numbering (status bits from address 1000 on).
-    std::vector<const Slot*> scratchView;
-    for (const auto& scratch : scratches)
-        scratchView.push_back(scratch.get());
-    checkRegisterNumbering(scratchView, 1000);
+    checkRegisterNumbering(scratches, 1000);
 
     // 5. Load each record into its slot, then let the slot digest its configuration data.
     if (building) {

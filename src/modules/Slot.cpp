@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "modules/Catalogue.h"
 #include "modules/JsonRead.h"
+#include "modules/RegisterNumbering.h"
 
 #include <map>
 #include <stdexcept>
@@ -217,7 +218,7 @@ ModbusDescriptor Slot::makeBaseStatusDescriptor() const {
     return d;
 }
 
-void checkRegisterNumbering(const std::vector<const Slot*>& slots, int statusBase) {
+void checkRegisterNumbering(const std::vector<std::unique_ptr<Slot>>& slots, int statusBase) {
     constexpr qint64 numbers = 0x10000; // addresses 0..65535 in each table
     const auto refuse = [](size_t slot, size_t block, const char* field, const QString& what) {
         throw TarvekException(QStringLiteral("Slot %1: register block %2: \"%3\" %4")

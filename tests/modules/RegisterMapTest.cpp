@@ -3,6 +3,7 @@
 
 #include "modules/CreateSlot.h"
 #include "modules/ModbusDataStructure.h"
+#include "modules/RegisterNumbering.h"
 #include "modules/Slot.h"
 
 #include "common/Errors.h"
@@ -280,10 +281,12 @@ TEST(RegisterNumbering, StatusBitsMustFitTheSixteenBitNumbering) {
     const size_t firstBits = statusBlock(*first).statusRegisters.size();
     ASSERT_GT(firstBits, 0u);
     statusBlock(*second).statusRegisters.resize(65536 - 1000 - firstBits);
-    const std::vector<const Slot*> station = {first.get(), second.get()};
+    std::vector<std::unique_ptr<Slot>> station;
+    station.push_back(std::move(first));
+    station.push_back(std::move(second));
     EXPECT_NO_THROW(checkRegisterNumbering(station, 1000)); // the last bit at 65535
 
-    statusBlock(*second).statusRegisters.emplace_back();
+    statusBlock(*station[1]).statusRegisters.emplace_back();
     try {
         checkRegisterNumbering(station, 1000);
         ADD_FAILURE() << "a status bit at 65536 was accepted";
