@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (udpOptions.enabled) {
         SimUdpOptions o;
         o.address = udpOptions.ip.value_or(options.listenAddress);
-        o.restartAfterMs = udpOptions.restartAfterMs;
+        udpOptions.applyTo(o);
         udp = std::make_unique<SimUdpDevice>(*device, o);
         QString error;
         if (!udp->start(&error)) {

@@ -18,10 +18,22 @@ struct SimUdpCommandLine {
     int restartAfterMs = SimUdpOptions::defaultRestartAfterMs; // --restart-after SECONDS
     bool listenGiven = false; // whether the command line also names a Modbus listen address
 
-    // Removes --ip, --no-udp and --restart-after ("--name value" or "--name=value") from the
-    // arguments and returns them; throws std::invalid_argument with a message for the user.
+    // Fault switches of the UDP side (see SimUdpOptions).
+    int ignoreDiscoveryRequests = 0;   // --udp-ignore-discovery N|all
+    bool ignoreInitial = false;        // --udp-ignore-initial
+    std::optional<int> initialAckCode; // --udp-initial-code CODE
+    bool ignoreFinal = false;          // --udp-ignore-final
+    std::optional<int> finalAckCode;   // --udp-final-code CODE
+    int restartNotices = 1;            // --udp-restart-notices N
+
+    // Removes --ip, --no-udp, --restart-after and the --udp-... switches ("--name value" or
+    // "--name=value") from the arguments and returns them; throws std::invalid_argument with a
+    // message for the user.
     static SimUdpCommandLine take(QStringList& arguments);
     static QString helpText();
+
+    // The restart delay and the fault switches into the UDP side's options.
+    void applyTo(SimUdpOptions& options) const;
 };
 
 } // namespace tarvek::sim

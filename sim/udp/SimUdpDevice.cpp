@@ -8,6 +8,8 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 
+#include <limits>
+
 namespace tarvek::sim {
 
 namespace {
@@ -32,6 +34,8 @@ SimUdpDevice::SimUdpDevice(SimDevice& device, SimUdpOptions options, QObject* pa
     : QObject(parent), m_device(device), m_options(std::move(options)) {
     m_restartTimer.setSingleShot(true);
     m_finalWindow.setSingleShot(true);
+    m_restartTimer.setTimerType(Qt::PreciseTimer);
+    m_finalWindow.setTimerType(Qt::PreciseTimer);
     connect(&m_restartTimer, &QTimer::timeout, this, &SimUdpDevice::sendRestartNotices);
     connect(&m_finalWindow, &QTimer::timeout, this, [this] {
         if (m_phase == ResetPhase::waitingForFinal) {
@@ -121,7 +125,8 @@ void SimUdpDevice::onDatagram(const QNetworkDatagram& d) {
 void SimUdpDevice::answerDiscovery(const QNetworkDatagram& d) {
     ++m_discoveryRequests;
     if (m_options.ignoreDiscoveryRequests > 0) {
-        --m_options.ignoreDiscoveryRequests;
+        if (m_options.ignoreDiscoveryRequests != std::numeric_limits<int>::max()) // "all" stays all
+            --m_options.ignoreDiscoveryRequests;
         log(QStringLiteral("udp: discovery request from %1 left unanswered (fault switch)").arg(peer(d)));
         return;
     }

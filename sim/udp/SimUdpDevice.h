@@ -42,7 +42,7 @@ struct SimUdpOptions {
     std::optional<int> finalAckCode;   // first byte of the final acknowledgement (default 1, 0 late)
     bool ignoreFinal = false;          // never acknowledge the final command
     int restartNotices = 1;            // restart notices sent per power cycle
-    int ignoreDiscoveryRequests = 0;   // the first N discovery requests go unanswered
+    int ignoreDiscoveryRequests = 0;   // the first N discovery requests go unanswered (INT_MAX: all)
 };
 
 class SimUdpDevice : public QObject {

@@ -60,12 +60,14 @@ QCoro::Task<int> DiscoverCommand::execute(const QCommandLineParser&, CliOutput& 
     }
     if (result.empty())
         out.error(QStringLiteral("No devices found"));
+    // The alias and the version suffix come from the network: control characters are shown
+    // escaped, never sent to the terminal.
     for (const auto& [number, d] : result)
         out.line(QStringLiteral("%1  %2  %3  %4  %5  %6")
                      .arg(number)
                      .arg(d.ip, -15)
-                     .arg(d.aliasText(), -21)
-                     .arg(versionText(d), -12)
+                     .arg(printableText(d.aliasText()), -21)
+                     .arg(printableText(versionText(d)), -12)
                      .arg(d.macText())
                      .arg(statusText(d)));
     co_return exitOk;

@@ -85,7 +85,7 @@ public:
             s->waiter = h;
             auto state = s;
             auto flag = timedOut;
-            QTimer::singleShot(ms, QCoreApplication::instance(), [state, flag, h] {
+            QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), [state, flag, h] {
                 if (!state->done && state->waiter == h) {
                     state->waiter = nullptr;
                     *flag = true;

@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "modules/CreateSlot.h"
+#include "modules/RegisterNumbering.h"
 
 #include <nlohmann/json.hpp>
 
@@ -74,9 +75,17 @@ void Tarvek::setSlotsConfigFile(const QString& text) {
 
     // Every record is read into a scratch slot of its model first: a record that fromJson rejects,
     // or whose configuration data could not be encoded for the device, leaves the station as it was.
+    std::vector<std::unique_ptr<Slot>> scratches;
     for (size_t i = 0; i < target.size(); ++i) {
-        const auto scratch = CreateSlot::createSlot(target[i]->slotCfg.id);
-        scratch->fromJson(file[i]);
+        scratches.push_back(CreateSlot::createSlot(target[i]->slotCfg.id));
+        const auto& scratch = scratches.back();
+        try {
+            scratch->fromJson(file[i]);
+        } catch (const TarvekException& e) {
+            throw TarvekException(QStringLiteral("Slot %1: %2").arg(i + 1).arg(e.message()));
+        } catch (const std::exception& e) {
+            throw TarvekException(QStringLiteral("Slot %1: %2").arg(i + 1).arg(errorText(e)));
+        }
         try {
             (void)scratch->slotCfg.generateIoCfgMsg();
         } catch (const TarvekException& e) {
@@ -86,6 +95,10 @@ void Tarvek::setSlotsConfigFile(const QString& text) {
                     .arg(e.message()));
         }
     }
+
+    // The blocks of the whole station, numbered as the coupler numbers them, must fit the 16-bit
+    // register numbering (status bits from address 1000 on).
+    checkRegisterNumbering(scratches, 1000);
 
     // 5. Load each record into its slot, then let the slot digest its configuration data.
     if (building) {

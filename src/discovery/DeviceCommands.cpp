@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "common/OneShot.h"
 #include "discovery/NetworkInterfaces.h"
+#include "discovery/PreciseSleep.h"
 #include "discovery/UdpProtocol.h"
 #include "discovery/UdpSockets.h"
 
@@ -176,7 +177,8 @@ QCoro::Task<int> sendBlinkLedCommand(QByteArray mac, int waitMs) {
                 !sendDatagram(*s, command, group, udp::devicePort, nullptr))
                 continue; // the next address
             // The command leaves through this one address only.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+            auto wait = preciseSleep(std::chrono::milliseconds(waitMs));
+            co_await wait;
             socket.reset();
             co_return *heard ? 1 : 0;
         }

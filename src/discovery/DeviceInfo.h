@@ -85,4 +85,9 @@ QString ipv4Text(const QByteArray& bytes, int offset);
 // Diagnostic-log lines describing a discovery result, one line per record after a summary.
 QStringList renderDiscoveryResult(const DiscoveryResult& result);
 
+// Text a device sent, safe to print on a terminal: every control character (C0, DEL, C1) is
+// written as \xNN, and Unicode format characters (such as bidirectional overrides) as \u{NNNN};
+// everything else is kept.
+QString printableText(const QString& text);
+
 } // namespace tarvek

@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "discovery/NetworkInterfaces.h"
+#include "discovery/PreciseSleep.h"
 #include "discovery/UdpProtocol.h"
 #include "discovery/UdpSockets.h"
 
@@ -92,8 +93,8 @@ QCoro::Task<DiscoveryResult> sendAndListenMulticast(std::optional<QString> targe
             }
         }
 
-        co_await QCoro::sleepFor(
-            std::chrono::milliseconds(targetIp ? timings.targetListenMs : timings.listenMs));
+        auto window = preciseSleep(std::chrono::milliseconds(targetIp ? timings.targetListenMs : timings.listenMs));
+        co_await window;
 
         senders.clear();
         listeners.clear(); // later replies are not seen
@@ -102,7 +103,8 @@ QCoro::Task<DiscoveryResult> sendAndListenMulticast(std::optional<QString> targe
             break;
         if (attempt >= timings.maxAttempts - 1)
             break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(timings.pauseMs));
+        auto pause = preciseSleep(std::chrono::milliseconds(timings.pauseMs));
+        co_await pause;
     }
 
     for (const QString& line : renderDiscoveryResult(collected->result))

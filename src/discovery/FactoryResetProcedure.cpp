@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "discovery/DeviceCommands.h"
 #include "discovery/NetworkInterfaces.h"
+#include "discovery/PreciseSleep.h"
 #include "discovery/UdpProtocol.h"
 #include "discovery/UdpSockets.h"
 
@@ -33,6 +34,7 @@ FactoryResetProcedure::FactoryResetProcedure(int entryNumber, DeviceInfo device,
                                              QObject* parent)
     : QObject(parent), m_entryNumber(entryNumber), m_device(std::move(device)), m_timings(timings) {
     m_waitTimer.setSingleShot(true);
+    m_waitTimer.setTimerType(Qt::PreciseTimer); // the 300 s wait holds to the millisecond
     connect(&m_waitTimer, &QTimer::timeout, this, &FactoryResetProcedure::onWaitTimedOut);
 }
 
@@ -136,7 +138,8 @@ QCoro::Task<void> FactoryResetProcedure::_finalStep(QPointer<FactoryResetProcedu
                                                     Timings timings) {
     // From here on the step runs to its end even when the dialog closes (or is destroyed): the
     // coupler waits for this command.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(timings.finalCommandDelayMs));
+    auto delay = preciseSleep(std::chrono::milliseconds(timings.finalCommandDelayMs));
+    co_await delay;
     diagLog(QStringLiteral("[FACTORY RESET] Sending final factory reset command..."));
     const QByteArray ack = co_await sendFactoryResetFinalCommand(mac, timings.ackWaitMs);
     const bool stillCritical = !self || self->m_state == FactoryResetState::criticalSection;
@@ -144,7 +147,8 @@ QCoro::Task<void> FactoryResetProcedure::_finalStep(QPointer<FactoryResetProcedu
         if (self)
             self->setState(FactoryResetState::completed, messageCompleted);
         diagLog(QStringLiteral("[FACTORY RESET] Factory reset sequence completed successfully"));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(timings.closeAfterCompletedMs));
+        auto linger = preciseSleep(std::chrono::milliseconds(timings.closeAfterCompletedMs));
+        co_await linger;
         if (self)
             self->closeListeners();
         diagLog(QStringLiteral("[FACTORY RESET] All sockets closed after successful completion"));

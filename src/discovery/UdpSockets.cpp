@@ -1,8 +1,10 @@
 #include "discovery/UdpSockets.h"
 
+#include "common/Log.h"
 #include "discovery/UdpProtocol.h"
 
 #include <QNetworkInterface>
+#include <QVariant>
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -64,6 +66,24 @@ bool bindShared(QUdpSocket& socket, const QHostAddress& address, quint16 port, Q
     return true;
 }
 
+int requestReceiveBuffer(QUdpSocket& socket) {
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    const int granted = socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    const QString where = socket.localAddress().toString() + QLatin1Char(':') + QString::number(socket.localPort());
+    if (granted < receiveBufferBytes)
+        diagLog(QStringLiteral("[DISCOVERY] Receive buffer on %1: asked for %2 bytes, the system granted %3 "
+                               "(a burst of replies may be lost; see net.core.rmem_max)")
+                    .arg(where)
+                    .arg(receiveBufferBytes)
+                    .arg(granted));
+    else
+        diagLog(QStringLiteral("[DISCOVERY] Receive buffer on %1: asked for %2 bytes, the system granted %3")
+                    .arg(where)
+                    .arg(receiveBufferBytes)
+                    .arg(granted));
+    return granted;
+}
+
 bool prepareMulticastSend(QUdpSocket& socket, const NetworkInterfaceInfo& iface, const QHostAddress& address,
                           QString* error) {
 #ifdef Q_OS_UNIX
@@ -117,6 +137,9 @@ bool MulticastListener::bind(const NetworkInterfaceInfo& iface, const QHostAddre
         close();
         return false;
     }
+    // Room for a burst of replies from many couplers answering at once.
+    requestReceiveBuffer(*unicast);
+    requestReceiveBuffer(*group);
 #if defined(Q_OS_UNIX) && defined(IP_MULTICAST_ALL)
     // Only the groups this socket joined itself, on the interface it joined them on.
     const int off = 0;

@@ -15,6 +15,17 @@
 
 namespace tarvek {
 
+// The receive buffer each listening socket asks for: room for a burst of 1,000 discovery replies
+// of 267 bytes. The kernel counts every queued datagram with its bookkeeping (about 1 KiB more
+// than the payload on Linux), so the request is 1,000 x 2 KiB; what the system grants (capped by
+// net.core.rmem_max) is read back and written to the diagnostic log.
+inline constexpr int burstReplies = 1000;
+inline constexpr int receiveBufferBytes = burstReplies * 2048;
+
+// Asks for receiveBufferBytes on a bound socket and returns what the system granted (0 when it
+// cannot be read); logs both with the socket's address.
+int requestReceiveBuffer(QUdpSocket& socket);
+
 // Binds to address:port with address sharing, so other sockets of this program (a second
 // discovery, a factory reset) can use the same address and port at the same time.
 bool bindShared(QUdpSocket& socket, const QHostAddress& address, quint16 port, QString* error);

@@ -9,6 +9,12 @@
 
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace tarvek {
 
 const CsvRow& registerMapHeader() {
@@ -199,12 +205,29 @@ std::optional<QString> writeTextFileWhole(const QString& path, const QString& te
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
+    // Every step is checked before the save is committed: QSaveFile::commit() renames the new
+    // file over the old one even when the flush inside it fails (it only remembers errors of
+    // write()), which on a full disk would leave a truncated file where the old one was.
+    const auto abandon = [&file, &path](const QString& what, const QString& why) {
+        const QString error = QStringLiteral("Cannot %1 %2: %3").arg(what, path, why);
+        file.cancelWriting(); // the temporary file is removed; the old file stays as it was
         return error;
-    }
+    };
+    const QByteArray bytes = text.toUtf8();
+    if (const qint64 written = file.write(bytes); written != bytes.size())
+        return abandon(QStringLiteral("write"),
+                       written < 0 ? file.errorString()
+                                   : QStringLiteral("%1 of %2 bytes written (%3)")
+                                         .arg(written)
+                                         .arg(bytes.size())
+                                         .arg(file.errorString()));
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return abandon(QStringLiteral("write"), file.errorString());
+#ifdef Q_OS_UNIX
+    // Some file systems report a full disk only when the data reach it.
+    if (const int fd = file.handle(); fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return abandon(QStringLiteral("write"), QString::fromLocal8Bit(std::strerror(errno)));
+#endif
     if (!file.commit())
         return QStringLiteral("Cannot save %1: %2").arg(path, file.errorString());
     return std::nullopt;

@@ -6,6 +6,11 @@
 #include "files/RegisterMapCsv.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
 
 namespace tarvek {
 
@@ -17,6 +22,57 @@ void tell(const NoticeSink& notify, const QString& text, NoticeColor color) {
         notify(Notice{text, color, 3});
 }
 
+bool isUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes); // decoding happens on this conversion
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+// Where in the file's records the first string (value or key) that is not UTF-8 stands: read
+// once more with every byte as one character, so that the JSON parser sees the raw bytes of
+// each string. Empty when the place cannot be told (the file is then no JSON either).
+QString placeOfInvalidUtf8(const QByteArray& bytes) {
+    using ordered_json = nlohmann::ordered_json;
+    ordered_json file;
+    try {
+        file = ordered_json::parse(QString::fromLatin1(bytes).toStdString());
+    } catch (const nlohmann::json::exception&) {
+        return QString();
+    }
+    const auto rawOf = [](const std::string& s) { return QString::fromStdString(s).toLatin1(); };
+    std::function<QString(const ordered_json&, const QString&)> find;
+    find = [&](const ordered_json& j, const QString& path) -> QString {
+        if (j.is_string())
+            return isUtf8(rawOf(j.get<std::string>())) ? QString() : path;
+        if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                const QByteArray key = rawOf(it.key());
+                if (!isUtf8(key))
+                    return (path.isEmpty() ? QString() : path + QLatin1Char(' ')) + QStringLiteral("a key");
+                const QString at = (path.isEmpty() ? QString() : path + QLatin1Char(' ')) + QLatin1Char('"') +
+                                   QString::fromUtf8(key) + QLatin1Char('"');
+                if (QString found = find(it.value(), at); !found.isEmpty())
+                    return found;
+            }
+        } else if (j.is_array()) {
+            for (size_t i = 0; i < j.size(); ++i) {
+                if (QString found = find(j[i], path + QStringLiteral("[%1]").arg(i)); !found.isEmpty())
+                    return found;
+            }
+        }
+        return QString();
+    };
+    if (file.is_array()) {
+        for (size_t i = 0; i < file.size(); ++i)
+            if (QString found = find(file[i], QString()); !found.isEmpty())
+                return QStringLiteral("Slot %1: %2").arg(i + 1).arg(found);
+    }
+    return find(file, QStringLiteral("top level"));
+}
+
+// The station file's text. Its strings must be UTF-8: a file with other bytes is refused rather
+// than loaded with replacement characters.
 QString readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -24,6 +80,11 @@ QString readWholeFile(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TarvekException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (!isUtf8(bytes)) {
+        const QString place = placeOfInvalidUtf8(bytes);
+        throw TarvekException(place.isEmpty() ? QStringLiteral("The file is not valid UTF-8 text")
+                                              : place + QStringLiteral(" is not valid UTF-8 text"));
+    }
     return QString::fromUtf8(bytes);
 }
 } // namespace

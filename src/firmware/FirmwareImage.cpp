@@ -87,6 +87,21 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             throw TarvekException(QStringLiteral("Cannot read %1: %2").arg(*path, file.errorString()));
+        // The page fields of the transfer are 16 bits: a larger image cannot be numbered. It is
+        // refused before it is read.
+        const qint64 size = file.size();
+        if (size > qint64(maxFirmwarePages) * firmwarePageSize) {
+            const qint64 pages = (size + firmwarePageSize - 1) / firmwarePageSize;
+            diagLog(QStringLiteral("Firmware file too large: %1 bytes, %2 pages of %3 bytes (at most %4)")
+                        .arg(size)
+                        .arg(pages)
+                        .arg(firmwarePageSize)
+                        .arg(maxFirmwarePages));
+            tell(QStringLiteral("Invalid firmware file: too large (%1 pages; at most %2)").arg(pages).arg(maxFirmwarePages),
+                 NoticeColor::red);
+            selection.clear();
+            return;
+        }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw TarvekException(QStringLiteral("Cannot read %1: %2").arg(*path, file.errorString()));

@@ -21,6 +21,11 @@ inline constexpr std::array<std::uint8_t, 3> EXPECTED_MAGIC_SIGNATURE = {'T', 'A
 inline constexpr std::array<std::uint8_t, 10> expectedSignatureBytes = {'T', 'A', 'R', 'V', 'E',
                                                                         'K', '_', 'S', 'I', 'G'};
 
+// An image goes to the coupler in pages of 240 bytes whose index and count are 16-bit fields:
+// at most 65,535 pages (15,728,400 bytes).
+inline constexpr int firmwarePageSize = 240;
+inline constexpr int maxFirmwarePages = 0xFFFF;
+
 struct FirmwareVersion {
     static constexpr int magicOffset = 512;
     static constexpr int majorOffset = 515;
@@ -68,7 +73,8 @@ using FirmwareOpenDialog = std::function<std::optional<QString>()>;
 
 // "Select File": asks for a file, reads it whole and checks it. Every outcome is a notice
 // (red 3 s for rejections, light green 3 s "Bin file imported: v..." for an accepted image).
-// A cancelled dialog keeps the earlier selection; a rejected file clears it. Never throws.
+// A cancelled dialog keeps the earlier selection; a rejected file clears it; a file of more than
+// maxFirmwarePages pages is refused before it is read. Never throws.
 void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& askPath,
                         const NoticeSink& notify);
 

@@ -38,6 +38,9 @@ int UpdateFirmwarePacket::checksumOf(const QByteArray& bytes) {
 }
 
 UpdateFirmwarePacket UpdateFirmwarePacket::forPage(const QByteArray& image, int pageIndex) {
+    if (image.size() > qsizetype(0xFFFF) * pageSize)
+        throw std::out_of_range("Firmware image of " + std::to_string(image.size()) +
+                                " bytes has more pages than the 16-bit page fields can number");
     const int pages = pagesFor(image.size());
     if (pageIndex < 0 || pageIndex >= pages)
         throw std::out_of_range("Firmware page " + std::to_string(pageIndex) + " is outside the image's " +

@@ -45,6 +45,28 @@ inline long long requireInteger(const ordered_json& j, const char* record, const
     return v;
 }
 
+// Counts and offsets of the station's records: what they go into on the wire (one byte) or the
+// register numbering (16 bits) bounds them, and negative values have no meaning. The refusal
+// names the record, the key and the value.
+inline constexpr long long maxByteField = 0xFF;
+inline constexpr long long maxRegisterNumber = 0xFFFF;
+
+inline int requireCount(const ordered_json& j, const char* record, const char* key, long long max) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer())
+        fail(record, key, "an integer");
+    const bool tooLarge = it->is_number_unsigned() ? it->get<unsigned long long>() > static_cast<unsigned long long>(max)
+                                                   : it->get<long long>() > max;
+    if (tooLarge || (!it->is_number_unsigned() && it->get<long long>() < 0)) {
+        const QString shown = it->is_number_unsigned() ? QString::number(it->get<unsigned long long>())
+                                                       : QString::number(it->get<long long>());
+        throw TarvekException(QStringLiteral("%1: \"%2\" is %3; it must be from 0 to %4")
+                                  .arg(QLatin1String(record), QLatin1String(key), shown)
+                                  .arg(max));
+    }
+    return int(it->get<long long>());
+}
+
 inline QString requireString(const ordered_json& j, const char* record, const char* key) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_string())

@@ -4,6 +4,7 @@
 #include "modules/JsonRead.h"
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 namespace tarvek {
@@ -31,6 +32,20 @@ E fromIndex(const char* enumName, const std::array<const char*, N>& names, long 
                                     .toStdString());
     }
     return static_cast<E>(index);
+}
+
+// An enum field of a record, by its index; an index outside the enum throws std::out_of_range
+// naming the record and the key.
+template <typename E> E requireEnum(const ordered_json& j, const char* record, const char* key) {
+    const long long index = jsonread::requireInteger(j, record, key, std::numeric_limits<long long>::min(),
+                                                     std::numeric_limits<long long>::max());
+    try {
+        return enumFromIndex<E>(index);
+    } catch (const std::out_of_range& e) {
+        throw std::out_of_range(
+            QStringLiteral("%1: \"%2\": %3").arg(QLatin1String(record), QLatin1String(key), QString::fromUtf8(e.what()))
+                .toStdString());
+    }
 }
 
 } // namespace
@@ -80,9 +95,10 @@ StatusRegisterInfo StatusRegisterInfo::fromJson(const ordered_json& j) {
     StatusRegisterInfo info;
     info.description = requireString(j, rec, "description");
     info.tooltip = isNullOrMissing(j, "tooltip") ? QString() : requireString(j, rec, "tooltip");
-    info.byteOffset = int(requireInteger(j, rec, "byteOffset"));
-    info.bitOffset = int(requireInteger(j, rec, "bitOffset"));
-    info.channel = isNullOrMissing(j, "channel") ? 0 : int(requireInteger(j, rec, "channel"));
+    // A status byte of the module (its count is one byte on the wire) and a bit in it.
+    info.byteOffset = requireCount(j, rec, "byteOffset", maxByteField);
+    info.bitOffset = requireCount(j, rec, "bitOffset", 7);
+    info.channel = isNullOrMissing(j, "channel") ? 0 : requireCount(j, rec, "channel", maxByteField);
     return info;
 }
 
@@ -226,17 +242,19 @@ void ModbusDescriptor::fromJson(const ordered_json& j) {
     constexpr const char* rec = "ModbusDescriptor";
     requireObject(j, rec);
     id = quint32(requireInteger(j, rec, "id", 0, 0xFFFFFFFFLL));
-    regType = enumFromIndex<MbRegTypes>(requireInteger(j, rec, "regType"));
-    ioType = enumFromIndex<SlotIoType>(requireInteger(j, rec, "ioType"));
-    tempOptions = enumFromIndex<TempOptions>(requireInteger(j, rec, "tempOptions"));
-    bytesPerChannel = int(requireInteger(j, rec, "bytesPerChannel"));
-    regAmount = int(requireInteger(j, rec, "regAmount"));
-    posStart = int(requireInteger(j, rec, "posStart"));
-    regLengthBits = int(requireInteger(j, rec, "regLengthBits"));
-    channelNumber = int(requireInteger(j, rec, "channelNumber"));
-    channelSlotStartIndex = int(requireInteger(j, rec, "channelSlotStartIndex"));
-    floatBehavior = enumFromIndex<MbFloatBehavior>(requireInteger(j, rec, "floatBehavior"));
-    slotIndex = int(requireInteger(j, rec, "slotIndex"));
+    regType = requireEnum<MbRegTypes>(j, rec, "regType");
+    ioType = requireEnum<SlotIoType>(j, rec, "ioType");
+    tempOptions = requireEnum<TempOptions>(j, rec, "tempOptions");
+    // One byte each in the address table; the addresses and channel positions are numbers of
+    // the 16-bit register numbering.
+    bytesPerChannel = requireCount(j, rec, "bytesPerChannel", maxByteField);
+    regAmount = requireCount(j, rec, "regAmount", maxByteField);
+    posStart = requireCount(j, rec, "posStart", maxRegisterNumber);
+    regLengthBits = requireCount(j, rec, "regLengthBits", maxRegisterNumber);
+    channelNumber = requireCount(j, rec, "channelNumber", maxByteField);
+    channelSlotStartIndex = requireCount(j, rec, "channelSlotStartIndex", maxRegisterNumber);
+    floatBehavior = requireEnum<MbFloatBehavior>(j, rec, "floatBehavior");
+    slotIndex = requireCount(j, rec, "slotIndex", maxByteField);
     auto it = j.find("statusRegisters");
     if (it != j.end()) {
         if (!it->is_array())
@@ -263,8 +281,8 @@ void StatusRegDescriptor::fromJson(const ordered_json& j) {
     constexpr const char* rec = "StatusRegDescriptor";
     requireObject(j, rec);
     id = quint32(requireInteger(j, rec, "id", 0, 0xFFFFFFFFLL));
-    regType = enumFromIndex<MbRegTypes>(requireInteger(j, rec, "regType"));
-    slotIndex = int(requireInteger(j, rec, "slotIndex"));
+    regType = requireEnum<MbRegTypes>(j, rec, "regType");
+    slotIndex = requireCount(j, rec, "slotIndex", jsonread::maxByteField);
     bytesMask = requireByteArray(j, rec, "bytesMask");
     bitsMask = requireByteArray(j, rec, "bitsMask");
 }

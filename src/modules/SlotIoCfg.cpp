@@ -81,12 +81,13 @@ void SlotIoCfg::fromJson(const nlohmann::ordered_json& j) {
     requireObject(j, rec);
     name = requireString(j, rec, "name");
     id = quint32(requireInteger(j, rec, "id", 0, 0xFFFFFFFFLL));
-    digitalInputsBytes = int(requireInteger(j, rec, "digitalInputsBytes"));
-    digitalOutputsBytes = int(requireInteger(j, rec, "digitalOutputsBytes"));
-    analogInputsBytes = int(requireInteger(j, rec, "analogInputsBytes"));
-    analogOutputsBytes = int(requireInteger(j, rec, "analogOutputsBytes"));
-    statusBytes = int(requireInteger(j, rec, "statusBytes"));
-    configBytes = int(requireInteger(j, rec, "configBytes"));
+    // Each count is one byte of the wire record.
+    digitalInputsBytes = requireCount(j, rec, "digitalInputsBytes", maxByteField);
+    digitalOutputsBytes = requireCount(j, rec, "digitalOutputsBytes", maxByteField);
+    analogInputsBytes = requireCount(j, rec, "analogInputsBytes", maxByteField);
+    analogOutputsBytes = requireCount(j, rec, "analogOutputsBytes", maxByteField);
+    statusBytes = requireCount(j, rec, "statusBytes", maxByteField);
+    configBytes = requireCount(j, rec, "configBytes", maxByteField);
     configData = isNullOrMissing(j, "configData") ? QByteArray(configDataSize, '\0')
                                                   : requireByteArray(j, rec, "configData");
     stopValues = isNullOrMissing(j, "stopValues") ? QByteArray(stopValuesSize, '\0')

@@ -4,13 +4,20 @@
 #include "discovery/DeviceInfo.h"
 #include "discovery/NetworkInterfaces.h"
 #include "discovery/UdpProtocol.h"
+#include "discovery/UdpSockets.h"
 #include "sim/udp/DiscoveryReply.h"
 #include "sim/udp/SimUdpCommandLine.h"
 
+#include "LogCapture.h"
 #include "QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QNetworkInterface>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace tarvek;
@@ -263,4 +270,94 @@ TEST(SimulatorCommandLine, TakesItsOptionsAndLeavesTheRest) {
                             QStringList{"sim", "--ip=300.1.1.1"}, QStringList{"sim", "--restart-after", "-1"},
                             QStringList{"sim", "--restart-after", "soon"}})
         EXPECT_THROW(sim::SimUdpCommandLine::take(bad), std::invalid_argument) << bad.join(' ').toStdString();
+}
+
+TEST(SimulatorCommandLine, FaultSwitchesOfTheUdpSide) {
+    QStringList args{"tarvek-sim",           "--udp-ignore-discovery", "2",   "--udp-ignore-initial",
+                     "--udp-initial-code=3", "--udp-ignore-final",     "--udp-final-code", "0",
+                     "--udp-restart-notices", "4",                     "--alias", "X"};
+    const sim::SimUdpCommandLine o = sim::SimUdpCommandLine::take(args);
+    EXPECT_EQ(args, (QStringList{"tarvek-sim", "--alias", "X"}));
+    sim::SimUdpOptions applied;
+    o.applyTo(applied);
+    EXPECT_EQ(applied.ignoreDiscoveryRequests, 2);
+    EXPECT_TRUE(applied.ignoreInitial);
+    EXPECT_EQ(applied.initialAckCode, 3);
+    EXPECT_TRUE(applied.ignoreFinal);
+    EXPECT_EQ(applied.finalAckCode, 0);
+    EXPECT_EQ(applied.restartNotices, 4);
+
+    QStringList all{"sim", "--udp-ignore-discovery=all"};
+    EXPECT_EQ(sim::SimUdpCommandLine::take(all).ignoreDiscoveryRequests, std::numeric_limits<int>::max());
+
+    QStringList plain{"sim"};
+    sim::SimUdpOptions defaults;
+    sim::SimUdpCommandLine::take(plain).applyTo(defaults);
+    EXPECT_EQ(defaults.ignoreDiscoveryRequests, 0);
+    EXPECT_FALSE(defaults.ignoreInitial);
+    EXPECT_FALSE(defaults.initialAckCode.has_value());
+    EXPECT_FALSE(defaults.ignoreFinal);
+    EXPECT_FALSE(defaults.finalAckCode.has_value());
+    EXPECT_EQ(defaults.restartNotices, 1);
+
+    for (QStringList bad :
+         {QStringList{"sim", "--udp-final-code", "256"}, QStringList{"sim", "--udp-final-code", "-1"},
+          QStringList{"sim", "--udp-initial-code"}, QStringList{"sim", "--udp-restart-notices", "1001"},
+          QStringList{"sim", "--udp-restart-notices", "many"}, QStringList{"sim", "--udp-ignore-discovery", "-3"}})
+        EXPECT_THROW(sim::SimUdpCommandLine::take(bad), std::invalid_argument) << bad.join(' ').toStdString();
+}
+
+// Device text reaches the terminal with its control characters escaped.
+TEST(DeviceText, ControlCharactersArePrintedEscaped) {
+    const struct {
+        QString from;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("PLANT-7"), QStringLiteral("PLANT-7")},
+        {QString::fromLatin1("\x1b[2J\x1b[31mRED"), QStringLiteral("\\x1b[2J\\x1b[31mRED")},
+        {QString::fromLatin1("a\rb\nc\td\x07"), QStringLiteral("a\\x0db\\x0ac\\x09d\\x07")},
+        {QString::fromLatin1("del\x7f csi\x9b nel\x85"), QStringLiteral("del\\x7f csi\\x9b nel\\x85")},
+        {QString::fromLatin1("caf\xe9 \xa0nbsp"), QString::fromLatin1("caf\xe9 \xa0nbsp")}, // printable Latin-1 stays
+        {QStringLiteral("abc") + QChar(0x202E) + QStringLiteral("cba"), QStringLiteral("abc\\u{202e}cba")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printableText(c.from), c.shown) << c.from.toStdString();
+}
+
+// A listening socket asks for room for a burst of 1,000 replies and logs what it was granted;
+// with that room, 1,000 replies of 267 bytes that arrive before the program reads any all come
+// through.
+TEST(DiscoveryListener, ReceiveBufferHoldsABurstOfAThousandReplies) {
+    const QNetworkInterface lo = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
+    if (!lo.isValid())
+        GTEST_SKIP() << "no loopback interface";
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    NetworkInterfaceInfo iface{QStringLiteral("lo"), lo.index(), {loopback}};
+    testsupport::LogCapture log;
+    MulticastListener listener;
+    QString error;
+    ASSERT_TRUE(listener.bind(iface, loopback, 0, &error)) << error.toStdString();
+    QUdpSocket* socket = listener.unicastSocket();
+    ASSERT_TRUE(socket);
+    const int granted = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(socket->localPort());
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("[DISCOVERY] Receive buffer on %1: asked for %2 bytes, the "
+                                                  "system granted %3")
+                                       .arg(where)
+                                       .arg(receiveBufferBytes)
+                                       .arg(granted)))
+        << log.lines().join('\n').toStdString();
+    if (granted < receiveBufferBytes)
+        GTEST_SKIP() << "the system grants only " << granted << " bytes (net.core.rmem_max)";
+
+    int received = 0;
+    const QByteArray reply = sampleReply();
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(loopback, 0));
+    for (int i = 0; i < burstReplies; ++i)
+        ASSERT_EQ(sender.writeDatagram(reply, loopback, socket->localPort()), reply.size());
+    listener.start([&received, &reply](const QNetworkDatagram& d) { received += d.data() == reply ? 1 : 0; });
+    for (int spins = 0; spins < 200 && received < burstReplies; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(received, burstReplies);
 }

@@ -76,3 +76,99 @@ TEST(LabSimulatorExecutable, AnswersDiscoveryAndRestoresItsFactorySettings) {
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->aliasText(), QStringLiteral("TARVEK"));
 }
+
+// The executable's UDP fault switches drive the factory reset into each of its outcomes; the
+// procedure runs against the real simulator, no stand-in.
+TEST(LabSimulatorExecutable, UdpFaultSwitchesGiveEachResetOutcome) {
+    REQUIRE_LAB();
+    using State = FactoryResetState;
+    using P = FactoryResetProcedure;
+    const struct {
+        const char* situation;
+        QStringList switches;
+        State outcome;
+        QString message;
+        int noticesSent; // "udp: sent restart notice" lines in the simulator's log
+        int finalCommands; // final commands the simulator received
+    } cases[] = {
+        {"initial command never answered", {"--udp-ignore-initial"}, State::failed, P::messageInitialTimeout, 0, 0},
+        {"initial command refused", {"--udp-initial-code", "2"}, State::failed, P::messageInitialRefused, 0, 0},
+        {"no restart notice", {"--udp-restart-notices", "0"}, State::failed, P::messageNoResponse, 0, 0},
+        {"final command never answered", {"--udp-ignore-final"}, State::failed, P::messageFinalFailed, 1, 1},
+        {"final command answered 0", {"--udp-final-code", "0"}, State::failed, P::messageDeviceTimeout, 1, 1},
+        {"final command answered 3", {"--udp-final-code=3"}, State::failed, P::messageFinalFailed, 1, 1},
+        {"restart notice three times: one final command", {"--udp-restart-notices", "3"}, State::completed,
+         P::messageCompleted, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        SimProcess sim(QStringList{QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--mac"),
+                                   QStringLiteral("02:00:00:00:00:0a"), QStringLiteral("--restart-after"),
+                                   QStringLiteral("0.1")} +
+                       c.switches);
+        ASSERT_TRUE(waitUntil(
+            [&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
+            << sim.log().toStdString();
+        const std::optional<DeviceInfo> device =
+            runTask(getDeviceInfoByIp(QStringLiteral("198.18.0.10"), quick));
+        ASSERT_TRUE(device.has_value()) << sim.log().toStdString();
+
+        // ack wait, restart-notice wait, pause before the final command, pause before closing
+        FactoryResetProcedure reset(0, *device, {500, 1500, 50, 50});
+        reset.start();
+        ASSERT_TRUE(waitUntil(
+            [&] { return reset.state() == State::completed || reset.state() == State::failed; }, 10000))
+            << reset.message().toStdString();
+        EXPECT_EQ(reset.state(), c.outcome);
+        EXPECT_EQ(reset.message(), c.message);
+        EXPECT_EQ(int(sim.log().count(QStringLiteral("udp: sent restart notice"))), c.noticesSent)
+            << sim.log().toStdString();
+        EXPECT_EQ(int(sim.log().count(QStringLiteral("factory reset (final) from"))), c.finalCommands)
+            << sim.log().toStdString();
+        EXPECT_EQ(reset.finalCommandsStarted(), c.finalCommands);
+        EXPECT_EQ(sim.logged(QStringLiteral("factory settings restored")), c.outcome == State::completed);
+    }
+}
+
+TEST(LabSimulatorExecutable, IgnoringDiscoveryHidesTheCoupler) {
+    REQUIRE_LAB();
+    SimProcess sim({QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--udp-ignore-discovery"),
+                    QStringLiteral("all")});
+    ASSERT_TRUE(
+        waitUntil([&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
+        << sim.log().toStdString();
+    const DiscoveryResult result = runTask(sendAndListenMulticast(std::nullopt, quick));
+    EXPECT_TRUE(result.empty());
+    // Every attempt's request reached it and went unanswered.
+    EXPECT_EQ(int(sim.log().count(QStringLiteral("left unanswered (fault switch)"))), quick.maxAttempts)
+        << sim.log().toStdString();
+}
+
+#ifdef TARVEK_CLI_EXE
+// `tarvek discover` shows control characters of a coupler's alias escaped, never raw, in its
+// table; its JSON document carries them as JSON escapes.
+TEST(LabSimulatorExecutable, DiscoverPrintsDeviceTextEscaped) {
+    REQUIRE_LAB();
+    SimProcess sim({QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--alias"),
+                    QStringLiteral("\x1b[2J\x1b]0;X\x07" "A")});
+    ASSERT_TRUE(
+        waitUntil([&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
+        << sim.log().toStdString();
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "table");
+        QProcess tool;
+        tool.start(QStringLiteral(TARVEK_CLI_EXE),
+                   json ? QStringList{QStringLiteral("discover"), QStringLiteral("--json")}
+                        : QStringList{QStringLiteral("discover")});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        const QByteArray out = tool.readAllStandardOutput();
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_FALSE(out.contains('\x1b')) << out.toStdString();
+        EXPECT_FALSE(out.contains('\x07')) << out.toStdString();
+        if (json)
+            EXPECT_TRUE(out.contains(R"("\u001b[2J\u001b]0;X\u0007A")")) << out.toStdString();
+        else
+            EXPECT_TRUE(out.contains(R"(\x1b[2J\x1b]0;X\x07A)")) << out.toStdString();
+    }
+}
+#endif

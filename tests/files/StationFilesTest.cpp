@@ -347,7 +347,7 @@ TEST(StationFiles, FailureTable) {
          Op::openOffline,
          dump(edited([](json& j) { j[2]["slotCfg"].erase("isTemperatureSlot"); })),
          FileOpResult::failed,
-         "Exception: slotCfg: \"isTemperatureSlot\" is missing or not a bool",
+         "Exception: Slot 3: slotCfg: \"isTemperatureSlot\" is missing or not a bool",
          NoticeColor::red,
          false},
         {"configBytes above 63 cannot be encoded", couplerStation, Op::importFile,
@@ -470,4 +470,179 @@ TEST(StationFiles, ImportGivesTheFilesRecords) {
     auto* ai = dynamic_cast<AnalogInputSlot*>(coupler.slots[1].get());
     ASSERT_TRUE(ai);
     EXPECT_EQ(ai->enabledChannels.count(true), 2); // digested from the loaded configuration data
+}
+
+// Every count and offset of a record is checked against the one-byte field it goes into on the
+// wire or the 16-bit register numbering, and every string must be UTF-8, before anything
+// changes; the refusal names the slot and the field. (A count of 10^7 used to make the register
+// map allocate until the program aborted.)
+TEST(StationFiles, RecordChecksRefuseWhatTheWireCannotCarry) {
+    const long long int32Max = 2147483647LL;
+    const long long tenMillion = 10000000LL;
+    struct Case {
+        const char* pointer; // JSON pointer into the reference file
+        long long value;
+        const char* refusal; // expected notice prefix; nullptr: the value loads
+    };
+    const Case cases[] = {
+        // The byte counts of the slot's wire record.
+        {"/0/slotCfg/digitalInputsBytes", 255, nullptr},
+        {"/0/slotCfg/digitalInputsBytes", 256, "Slot 1: slotCfg: \"digitalInputsBytes\" is 256; it must be from 0 to 255"},
+        {"/0/slotCfg/digitalInputsBytes", -1, "Slot 1: slotCfg: \"digitalInputsBytes\" is -1;"},
+        {"/1/slotCfg/analogInputsBytes", tenMillion, "Slot 2: slotCfg: \"analogInputsBytes\" is 10000000;"},
+        {"/2/slotCfg/analogOutputsBytes", int32Max, "Slot 3: slotCfg: \"analogOutputsBytes\" is 2147483647;"},
+        {"/2/slotCfg/digitalOutputsBytes", 256, "Slot 3: slotCfg: \"digitalOutputsBytes\" is 256;"},
+        {"/1/slotCfg/statusBytes", -1, "Slot 2: slotCfg: \"statusBytes\" is -1;"},
+        {"/1/slotCfg/statusBytes", tenMillion, "Slot 2: slotCfg: \"statusBytes\" is 10000000;"},
+        {"/1/slotCfg/configBytes", int32Max, "Slot 2: slotCfg: \"configBytes\" is 2147483647;"},
+        {"/1/slotCfg/configBytes", -1, "Slot 2: slotCfg: \"configBytes\" is -1;"},
+        // The register blocks: counts are one byte in the address table, positions 16-bit numbers.
+        {"/0/slotMapDescriptor/0/regAmount", 255, nullptr},
+        {"/0/slotMapDescriptor/0/regAmount", 256,
+         "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 256; it must be from 0 to 255"},
+        {"/0/slotMapDescriptor/0/regAmount", tenMillion, "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 10000000;"},
+        {"/0/slotMapDescriptor/0/regAmount", int32Max, "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 2147483647;"},
+        {"/0/slotMapDescriptor/0/regAmount", -1, "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is -1;"},
+        {"/2/slotMapDescriptor/0/channelNumber", 256, "Slot 3: register block 1: ModbusDescriptor: \"channelNumber\" is 256;"},
+        {"/2/slotMapDescriptor/0/channelNumber", -1, "Slot 3: register block 1: ModbusDescriptor: \"channelNumber\" is -1;"},
+        {"/2/slotMapDescriptor/0/bytesPerChannel", 256, "Slot 3: register block 1: ModbusDescriptor: \"bytesPerChannel\" is 256;"},
+        {"/1/slotMapDescriptor/0/slotIndex", 256, "Slot 2: register block 1: ModbusDescriptor: \"slotIndex\" is 256;"},
+        {"/1/slotMapDescriptor/0/posStart", 65535, nullptr},
+        {"/1/slotMapDescriptor/0/posStart", 65536,
+         "Slot 2: register block 1: ModbusDescriptor: \"posStart\" is 65536; it must be from 0 to 65535"},
+        {"/1/slotMapDescriptor/0/posStart", -1, "Slot 2: register block 1: ModbusDescriptor: \"posStart\" is -1;"},
+        {"/1/slotMapDescriptor/0/channelSlotStartIndex", 65536,
+         "Slot 2: register block 1: ModbusDescriptor: \"channelSlotStartIndex\" is 65536;"},
+        {"/1/slotMapDescriptor/0/channelSlotStartIndex", -1,
+         "Slot 2: register block 1: ModbusDescriptor: \"channelSlotStartIndex\" is -1;"},
+        {"/1/slotMapDescriptor/0/regLengthBits", int32Max,
+         "Slot 2: register block 1: ModbusDescriptor: \"regLengthBits\" is 2147483647;"},
+        {"/1/slotMapDescriptor/0/regType", 6, "Slot 2: register block 1: ModbusDescriptor: \"regType\": "},
+        // The status bits of a status block, and the status descriptor.
+        {"/1/slotMapDescriptor/1/statusRegisters/0/byteOffset", 255, nullptr},
+        {"/1/slotMapDescriptor/1/statusRegisters/0/byteOffset", 256,
+         "Slot 2: register block 2: StatusRegisterInfo: \"byteOffset\" is 256;"},
+        {"/1/slotMapDescriptor/1/statusRegisters/0/byteOffset", -1,
+         "Slot 2: register block 2: StatusRegisterInfo: \"byteOffset\" is -1;"},
+        {"/1/slotMapDescriptor/1/statusRegisters/0/bitOffset", 7, nullptr},
+        {"/1/slotMapDescriptor/1/statusRegisters/0/bitOffset", 8,
+         "Slot 2: register block 2: StatusRegisterInfo: \"bitOffset\" is 8; it must be from 0 to 7"},
+        {"/1/slotMapDescriptor/1/statusRegisters/0/channel", 256,
+         "Slot 2: register block 2: StatusRegisterInfo: \"channel\" is 256;"},
+        {"/1/statusDescriptor/slotIndex", 256, "Slot 2: StatusRegDescriptor: \"slotIndex\" is 256;"},
+        {"/1/statusDescriptor/slotIndex", -1, "Slot 2: StatusRegDescriptor: \"slotIndex\" is -1;"},
+    };
+
+    for (const Op op : {Op::importFile, Op::openOffline}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(op == Op::importFile ? "import " : "open ") + c.pointer + " = " +
+                         std::to_string(c.value));
+            json file = referenceFile();
+            const json::json_pointer at(c.pointer);
+            ASSERT_TRUE(file.contains(at));
+            file[at] = c.value;
+
+            QTemporaryDir dir;
+            const QString path = writeFile(dir, QStringLiteral("station.tarvek"), dump(file));
+            Tarvek coupler;
+            build(coupler, op == Op::importFile ? couplerStation : QStringList());
+            const Snapshot before(coupler);
+            std::vector<Notice> notices;
+            const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
+            const auto ask = [path]() -> std::optional<QString> { return path; };
+            const FileOpResult r = op == Op::importFile ? importConfiguration(coupler, ask, sink)
+                                                         : openOfflineConfiguration(coupler, ask, sink);
+            ASSERT_EQ(notices.size(), 1u);
+            if (!c.refusal) {
+                EXPECT_EQ(r, FileOpResult::done) << notices[0].text.toStdString();
+                continue;
+            }
+            EXPECT_EQ(r, FileOpResult::failed);
+            EXPECT_EQ(notices[0].color, NoticeColor::red);
+            const QString expected = QStringLiteral("Exception: ") + QString::fromUtf8(c.refusal);
+            EXPECT_TRUE(notices[0].text.startsWith(expected)) << notices[0].text.toStdString();
+            EXPECT_TRUE(Snapshot(coupler) == before);
+        }
+    }
+}
+
+// Blocks whose counts each fit a byte can still run past the end of the numbering together.
+TEST(StationFiles, RecordChecksRefuseAStationBeyondTheRegisterNumbering) {
+    for (const Op op : {Op::importFile, Op::openOffline}) {
+        SCOPED_TRACE(op == Op::importFile ? "import" : "open");
+        json file = referenceFile();
+        json& blocks = file[0]["slotMapDescriptor"];
+        json extra = blocks[0];
+        extra["regAmount"] = 255;
+        for (int i = 0; i < 300; ++i)
+            blocks.push_back(extra);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("station.tarvek"), dump(file));
+        Tarvek coupler;
+        build(coupler, op == Op::importFile ? couplerStation : QStringList());
+        const Snapshot before(coupler);
+        std::vector<Notice> notices;
+        const auto ask = [path]() -> std::optional<QString> { return path; };
+        const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
+        const FileOpResult r = op == Op::importFile ? importConfiguration(coupler, ask, sink)
+                                                     : openOfflineConfiguration(coupler, ask, sink);
+        EXPECT_EQ(r, FileOpResult::failed);
+        ASSERT_EQ(notices.size(), 1u);
+        // The first block has 8 inputs: 8 + 257 x 255 = 65,543 addresses, the 258th block ends past 65,535.
+        EXPECT_EQ(notices[0].text,
+                  QStringLiteral("Exception: Slot 1: register block 258: \"regAmount\" 255 takes discrete input "
+                                 "addresses up to 65542; the numbering ends at 65535"));
+        EXPECT_TRUE(Snapshot(coupler) == before);
+    }
+}
+
+// A file whose strings are not UTF-8 is refused (it used to load with replacement characters),
+// naming the slot and the field; valid non-ASCII text loads.
+TEST(StationFiles, RecordChecksRefuseTextThatIsNotUtf8) {
+    const auto withBytes = [](const char* pointer, const QByteArray& bytes) {
+        json file = referenceFile();
+        file[json::json_pointer(pointer)] = "@@MARK@@";
+        QByteArray text = dump(file);
+        text.replace("@@MARK@@", bytes);
+        return text;
+    };
+    const struct {
+        const char* situation;
+        QByteArray content;
+        const char* refusal; // nullptr: loads
+    } cases[] = {
+        {"name with a lone continuation byte", withBytes("/0/slotCfg/name", "TK-\x80" "101"),
+         "Exception: Slot 1: \"slotCfg\" \"name\" is not valid UTF-8 text"},
+        {"status-bit text in Latin-1", withBytes("/1/slotMapDescriptor/1/statusRegisters/2/description", "\xDC" "ber"),
+         "Exception: Slot 2: \"slotMapDescriptor\"[1] \"statusRegisters\"[2] \"description\" is not valid UTF-8 text"},
+        {"truncated sequence at the end of a string", withBytes("/2/slotCfg/name", "TK-501\xC3"),
+         "Exception: Slot 3: \"slotCfg\" \"name\" is not valid UTF-8 text"},
+        {"overlong encoding", withBytes("/2/slotCfg/name", "\xC0\xAF"),
+         "Exception: Slot 3: \"slotCfg\" \"name\" is not valid UTF-8 text"},
+        {"invalid byte outside any string", dump(referenceFile()) + "\xFF",
+         "Exception: The file is not valid UTF-8 text"},
+        {"valid UTF-8 text loads", withBytes("/1/slotMapDescriptor/1/statusRegisters/2/description", "\xC3\x9C" "ber"),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("station.tarvek"), c.content);
+        Tarvek coupler;
+        build(coupler, couplerStation);
+        const Snapshot before(coupler);
+        std::vector<Notice> notices;
+        const FileOpResult r = importConfiguration(
+            coupler, [path]() -> std::optional<QString> { return path; },
+            [&notices](const Notice& n) { notices.push_back(n); });
+        ASSERT_EQ(notices.size(), 1u);
+        if (!c.refusal) {
+            EXPECT_EQ(r, FileOpResult::done) << notices[0].text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r, FileOpResult::failed);
+        EXPECT_EQ(notices[0].text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(notices[0].color, NoticeColor::red);
+        EXPECT_TRUE(Snapshot(coupler) == before);
+    }
 }

@@ -155,3 +155,58 @@ TEST(UpdateFirmwarePacket, PageArithmeticAndLayout) {
     EXPECT_EQ(quint8(p[7]) | (quint8(p[8]) << 8), 292);
     EXPECT_EQ(quint8(p[0]) | (quint8(p[1]) << 8), 70000 - 291 * 240);
 }
+
+// The page index and page count of the transfer are 16-bit fields: an image of more than 65,535
+// pages of 240 bytes would wrap its page numbers. It is refused when the file is chosen, before it
+// is read; one of exactly 65,535 pages is taken. (The files are sparse: a header, then a hole.)
+TEST(FirmwareImage, AnImageOfMoreThan65535PagesIsRefusedWhenChosen) {
+    QTemporaryDir dir;
+    const auto sparseImage = [&dir](const char* name, qint64 size) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image(1000));
+        EXPECT_TRUE(f.resize(size));
+        return path;
+    };
+    const qint64 limit = qint64(maxFirmwarePages) * firmwarePageSize;
+    EXPECT_EQ(limit, 15728400);
+    const QString largest = sparseImage("largest.bin", limit);
+    const QString oneByteMore = sparseImage("one-byte-more.bin", limit + 1);
+    const QString huge = sparseImage("huge.bin", qint64(1) << 32);
+
+    FirmwareSelection sel;
+    std::vector<Notice> notices;
+    const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
+    testsupport::LogCapture log;
+
+    selectFirmwareFile(sel, [&] { return std::optional<QString>(largest); }, sink);
+    ASSERT_TRUE(sel.fileSelected) << notices.back().text.toStdString();
+    EXPECT_EQ(sel.firmwareBytes.size(), limit);
+    EXPECT_EQ(UpdateFirmwarePacket::pagesFor(sel.firmwareBytes.size()), 65535);
+    const QByteArray lastPage = UpdateFirmwarePacket::forPage(sel.firmwareBytes, 65534).generatePacket();
+    EXPECT_EQ(quint8(lastPage[5]) | (quint8(lastPage[6]) << 8), 65534);
+    EXPECT_EQ(quint8(lastPage[7]) | (quint8(lastPage[8]) << 8), 65535);
+
+    const struct {
+        QString path;
+        QString notice;
+    } refused[] = {
+        {oneByteMore, QStringLiteral("Invalid firmware file: too large (65536 pages; at most 65535)")},
+        {huge, QStringLiteral("Invalid firmware file: too large (17895698 pages; at most 65535)")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path.toStdString());
+        selectFirmwareFile(sel, [&] { return std::optional<QString>(largest); }, sink);
+        ASSERT_TRUE(sel.fileSelected);
+        selectFirmwareFile(sel, [&] { return std::optional<QString>(r.path); }, sink);
+        EXPECT_FALSE(sel.fileSelected);
+        EXPECT_TRUE(sel.firmwareBytes.isEmpty());
+        EXPECT_EQ(notices.back(), (Notice{r.notice, NoticeColor::red, 3}));
+    }
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("Firmware file too large: 15728401 bytes, 65536 pages")));
+
+    // The packet builder refuses such an image too, should one ever reach it.
+    const QByteArray tooMany(limit + 1, '\0');
+    EXPECT_THROW(UpdateFirmwarePacket::forPage(tooMany, 0), std::out_of_range);
+}

@@ -3,6 +3,7 @@
 
 #include "modules/CreateSlot.h"
 #include "modules/ModbusDataStructure.h"
+#include "modules/RegisterNumbering.h"
 #include "modules/Slot.h"
 
 #include "common/Errors.h"
@@ -265,3 +266,33 @@ TEST(CouplerBlock, WatchdogAndStateRegisters) {
 }
 
 } // namespace
+
+// Status bits are numbered from 1000 on, one address each, across the whole station: together
+// they must end at 65535 at the latest, and the refusal names the slot and the block.
+TEST(RegisterNumbering, StatusBitsMustFitTheSixteenBitNumbering) {
+    auto first = CreateSlot::createSlotByCode(QStringLiteral("TK-403"));
+    auto second = CreateSlot::createSlotByCode(QStringLiteral("TK-403"));
+    const auto statusBlock = [](Slot& s) -> ModbusDescriptor& {
+        for (auto& d : s.slotMapDescriptor)
+            if (d.ioType == SlotIoType::status)
+                return d;
+        throw std::logic_error("no status block");
+    };
+    const size_t firstBits = statusBlock(*first).statusRegisters.size();
+    ASSERT_GT(firstBits, 0u);
+    statusBlock(*second).statusRegisters.resize(65536 - 1000 - firstBits);
+    std::vector<std::unique_ptr<Slot>> station;
+    station.push_back(std::move(first));
+    station.push_back(std::move(second));
+    EXPECT_NO_THROW(checkRegisterNumbering(station, 1000)); // the last bit at 65535
+
+    statusBlock(*station[1]).statusRegisters.emplace_back();
+    try {
+        checkRegisterNumbering(station, 1000);
+        ADD_FAILURE() << "a status bit at 65536 was accepted";
+    } catch (const TarvekException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Slot 2: register block 2: \"statusRegisters\"")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("up to 65536"))) << e.message().toStdString();
+    }
+}
