@@ -24,6 +24,21 @@ bool jsonWanted(const QCommandLineParser& parser, const CliOutput& out) {
     return out.json() || parser.isSet(optJson);
 }
 
+// The run options; usage errors (exit 2) come before any file is read or device is asked.
+fleet::RunOptions runOptions(const QCommandLineParser& parser) {
+    fleet::RunOptions options;
+    if (parser.isSet(optJobs)) {
+        bool ok = false;
+        options.jobs = parser.value(optJobs).toInt(&ok);
+        if (!ok || options.jobs < 1 || options.jobs > 256)
+            throw usageError(QStringLiteral("Invalid --jobs value: %1 (1..256)").arg(parser.value(optJobs)));
+    }
+    options.canary = parser.isSet(optCanary);
+    if ((parser.isSet(optAliasGlob) || parser.isSet(optOlderThan)) && !parser.isSet(optDiscovered))
+        throw usageError(QStringLiteral("--alias-glob and --older-than filter --discovered; give --discovered too"));
+    return options;
+}
+
 struct FleetPlan {
     std::vector<fleet::Target> targets;
     fleet::RunOptions options;
@@ -33,15 +48,7 @@ struct FleetPlan {
 // Usage errors exit 2; a target that cannot be used or an empty list exits 1.
 QCoro::Task<FleetPlan> planFleet(const QCommandLineParser& parser, QStringList hostArgs) {
     FleetPlan plan;
-    if (parser.isSet(optJobs)) {
-        bool ok = false;
-        plan.options.jobs = parser.value(optJobs).toInt(&ok);
-        if (!ok || plan.options.jobs < 1 || plan.options.jobs > 256)
-            throw usageError(QStringLiteral("Invalid --jobs value: %1 (1..256)").arg(parser.value(optJobs)));
-    }
-    plan.options.canary = parser.isSet(optCanary);
-    if ((parser.isSet(optAliasGlob) || parser.isSet(optOlderThan)) && !parser.isSet(optDiscovered))
-        throw usageError(QStringLiteral("--alias-glob and --older-than filter --discovered; give --discovered too"));
+    plan.options = runOptions(parser);
     std::vector<fleet::Target> all;
     try {
         for (const QString& h : hostArgs)
@@ -214,6 +221,7 @@ bool fleetRequested(const QCommandLineParser& parser, int singleCount) {
 QCoro::Task<int> runFleetFirmware(const QCommandLineParser& parser, CliOutput& out) {
     const QStringList args = parser.positionalArguments();
     requireTargets(parser, args.size() - 1, QStringLiteral("firmware"), QStringLiteral("IMAGE"));
+    runOptions(parser);
     const QString path = args.last();
     // The image is read and checked once, before any device is asked.
     FirmwareSelection selection;
@@ -236,6 +244,7 @@ QCoro::Task<int> runFleetFirmware(const QCommandLineParser& parser, CliOutput& o
 QCoro::Task<int> runFleetConfigure(const QCommandLineParser& parser, CliOutput& out) {
     const QStringList args = parser.positionalArguments();
     requireTargets(parser, args.size() - 1, QStringLiteral("configure"), QStringLiteral("FILE"));
+    runOptions(parser);
     const QString path = args.last();
     // A station file that fails its checks stops the run before anything is sent.
     const QString problem = fleet::checkStationFile(path);
@@ -251,6 +260,7 @@ QCoro::Task<int> runFleetConfigure(const QCommandLineParser& parser, CliOutput& 
 QCoro::Task<int> runFleetSystem(const QCommandLineParser& parser, CliOutput& out) {
     requireTargets(parser, parser.positionalArguments().size(), QStringLiteral("system"),
                    QStringLiteral("--keepalive S | --link-down B | --dhcp on"));
+    runOptions(parser);
     for (const QString& o : {QStringLiteral("alias"), QStringLiteral("ip"), QStringLiteral("subnet"), QStringLiteral("gateway")})
         if (parser.isSet(o))
             throw usageError(QStringLiteral("--%1 is a setting of one device; several devices take only --keepalive, "
