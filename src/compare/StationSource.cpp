@@ -34,20 +34,22 @@ StationSource StationSource::fromArgument(const QString& text) {
     return s;
 }
 
+LoadResult loadStationFile(Tarvek& into, const QString& path) {
+    QString error;
+    const NoticeSink collect = [&error](const Notice& n) {
+        if (n.color == NoticeColor::red && error.isEmpty())
+            error = n.text;
+    };
+    const FileOpResult r = openOfflineConfiguration(
+        into, [path]() -> std::optional<QString> { return path; }, collect);
+    if (r != FileOpResult::done)
+        return LoadResult{false, QStringLiteral("%1: %2").arg(path, error.isEmpty() ? QStringLiteral("could not be read") : error)};
+    return LoadResult{true, QString()};
+}
+
 QCoro::Task<LoadResult> loadStation(Tarvek& into, StationSource source, NoticeSink notify) {
-    if (source.kind == StationSource::Kind::file) {
-        QString error;
-        const NoticeSink collect = [&error](const Notice& n) {
-            if (n.color == NoticeColor::red && error.isEmpty())
-                error = n.text;
-        };
-        const QString path = source.path;
-        const FileOpResult r = openOfflineConfiguration(
-            into, [path]() -> std::optional<QString> { return path; }, collect);
-        if (r != FileOpResult::done)
-            co_return LoadResult{false, QStringLiteral("%1: %2").arg(path, error.isEmpty() ? QStringLiteral("could not be read") : error)};
-        co_return LoadResult{true, QString()};
-    }
+    if (source.kind == StationSource::Kind::file)
+        co_return loadStationFile(into, source.path);
 
     QString firstRed;
     const NoticeSink watch = [&firstRed, notify](const Notice& n) {

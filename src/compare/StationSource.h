@@ -35,6 +35,9 @@ struct LoadResult {
     QString error; // why the station could not be read, as the user should read it
 };
 
+// Loads a station file into a fresh coupler object (nothing is sent anywhere).
+LoadResult loadStationFile(Tarvek& into, const QString& path);
+
 // Fills the coupler object (fresh, not the program's own) from the source. A device is read whole
 // and disconnected afterwards; notices of the connect sequence go to notify.
 QCoro::Task<LoadResult> loadStation(Tarvek& into, StationSource source, NoticeSink notify);

@@ -1,8 +1,11 @@
 #include "ui/module_config/MyHomePage.h"
 
 #include "common/Log.h"
+#include "compare/StationCompare.h"
+#include "compare/StationSource.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
+#include "ui/compare/DifferencesDialog.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
 #include "ui/firmware/UpdateFirmwarePage.h"
@@ -23,6 +26,7 @@
 #include "ui/widgets/StatusDot.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +135,10 @@ MyHomePage::MyHomePage(QString title, QString packageInfo, QWidget* parent)
         if (self)
             self->_handleImportConfiguration();
     };
+    o.onCompareWithFile = [self] {
+        if (self)
+            self->_handleCompareWithFile();
+    };
     o.onUpdateFirmware = [self] {
         if (self)
             self->_handleUpdateFirmware();
@@ -183,6 +191,7 @@ QMap<QString, bool> MyHomePage::itemEnabledFor(const Tarvek& c) {
         {QStringLiteral("disconnect"), connected || hasSlots},
         {QStringLiteral("exportConfig"), hasSlots},
         {QStringLiteral("importConfig"), connected},
+        {QStringLiteral("compareWithFile"), connected || hasSlots},
         {QStringLiteral("updateFirmware"), connected},
         {QStringLiteral("modbusMap"), connected || hasSlots},
         {QStringLiteral("systemConfig"), connected},
@@ -712,6 +721,36 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     NoticeSink notify = toastSink(self);
     QPointer<QWidget> context(self.data());
     std::function<QCoro::Task<DhcpAnswer>()> ask = [context] { return askDhcpQuestion(context); };
+
+    // What will change: the device's configuration as it is now against the one on screen. When
+    // they differ, the user sees the differences and decides; a device whose configuration cannot
+    // be read (a new coupler waiting for one) is configured as before.
+    if (c.isConnected) {
+        Tarvek onDevice;
+        onDevice.requestTimeoutMs = c.requestTimeoutMs;
+        compare::StationSource source;
+        source.kind = compare::StationSource::Kind::device;
+        source.host = c.ip;
+        source.port = c.port;
+        auto reading = compare::loadStation(onDevice, source, {});
+        const compare::LoadResult read = co_await reading;
+        if (!self)
+            co_return;
+        if (read.ok) {
+            const std::vector<compare::Difference> diffs = compare::compareStations(onDevice, c);
+            if (!diffs.empty()) {
+                auto* dialog = new DifferencesDialog({QStringLiteral("Configure: changes to write"),
+                                                      QStringLiteral("On the device"), QStringLiteral("To write"),
+                                                      QStringLiteral("Configure")},
+                                                     diffs, self->window());
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                auto shown = showModal(dialog);
+                const int answer = co_await shown;
+                if (!self || answer != QDialog::Accepted)
+                    co_return; // nothing is written
+            }
+        }
+    }
     // The call is its own statement: no temporaries live inside the co_await expression.
     QCoro::Task<ConfigureOutcome> flow = handleConfigureDevice(c, ask, notify);
     const ConfigureOutcome outcome = co_await std::move(flow);
@@ -789,6 +828,29 @@ void MyHomePage::_handleImportConfiguration() {
         coupler, [self] { return askOpenPath(self); }, toastSink(this));
     if (r == FileOpResult::done && self)
         self->rebuild();
+}
+
+QDialog* MyHomePage::_handleCompareWithFile() {
+    const std::optional<QString> path = askOpenPath(this);
+    if (!path) {
+        showToast(this, QStringLiteral("No file selected"), theme::red(), 3);
+        return nullptr;
+    }
+    Tarvek fromFile;
+    const compare::LoadResult loaded = compare::loadStationFile(fromFile, *path);
+    if (!loaded.ok) {
+        showToast(this, loaded.error, theme::red(), 3);
+        return nullptr;
+    }
+    const QString here = coupler.context == ContextOptions::offlineMode ? QStringLiteral("This configuration")
+                                                                         : QStringLiteral("This station (%1)").arg(coupler.ip);
+    auto* dialog = new DifferencesDialog(
+        {QStringLiteral("Compare with File"), here, QFileInfo(*path).fileName(), QString()},
+        compare::compareStations(coupler, fromFile), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    return dialog;
 }
 
 void MyHomePage::openOfflineConfiguration() {

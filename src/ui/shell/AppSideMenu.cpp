@@ -33,6 +33,7 @@ const Entry entries[] = {
     {"modbusMap", "Modbus Registers Map", IconKind::list, false, true},
     {"exportConfig", "Export Configuration", IconKind::save, false, true},
     {"importConfig", "Import Configuration", IconKind::upload, false, true},
+    {"compareWithFile", "Compare with File\u2026", IconKind::copyFile, false, true},
     {"updateFirmware", "Update Firmware", IconKind::systemUpdate, false, true},
     {"createOfflineConfigurationFile", "Create Offline Configuration File", IconKind::copyFile, false, false},
     {"openOfflineConfigurationFile", "Open Offline Configuration File", IconKind::openFile, false, false},
@@ -59,7 +60,7 @@ const QStringList& AppSideMenu::itemIds() {
 QString AppSideMenu::itemLabel(const QString& id) {
     for (const Entry& e : entries)
         if (id == QLatin1String(e.id))
-            return QString::fromLatin1(e.label);
+            return QString::fromUtf8(e.label);
     return QString();
 }
 
@@ -169,7 +170,7 @@ void AppSideMenu::_buildMenuItems() {
         QPushButton* b = m_items.value(id);
         const QColor iconColor = active ? (e.red ? theme::red() : theme::primary()) : theme::inactive();
         b->setIcon(iconPixmap(e.icon, iconColor, 22));
-        const QString label = QString::fromLatin1(e.label);
+        const QString label = QString::fromUtf8(e.label);
         const QString shown = b->fontMetrics().elidedText(label, Qt::ElideRight, expandedWidth - 62);
         b->setText(m_expanded ? QStringLiteral("  ") + shown : QString());
         b->setToolTip(m_expanded && shown == label ? QString() : label);
@@ -235,6 +236,8 @@ void AppSideMenu::tap(const QString& id) {
         run(m_options.onExportConfiguration);
     } else if (id == QLatin1String("importConfig")) {
         run(m_options.onImportConfiguration);
+    } else if (id == QLatin1String("compareWithFile")) {
+        run(m_options.onCompareWithFile);
     } else if (id == QLatin1String("updateFirmware")) {
         if (coupler.isConnected)
             run(m_options.onUpdateFirmware);
