@@ -115,3 +115,38 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     EXPECT_FALSE(home()->_handleCompareWithFile());
     EXPECT_FALSE(ioBlockSent()) << "comparing never writes";
 }
+
+TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
+    connectToSim();
+    QTemporaryDir dir;
+    outputSlot().setStopValue(3, 2000);
+    const QString file = dir.filePath("line.tarvek");
+    ASSERT_TRUE(saveFile(file, Tarvek::instance().getSlotsConfigFile()).ok);
+    outputSlot().setStopValue(3, 0);
+
+    const auto openDialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("importDifferencesDialog") && w->isVisible())
+                return qobject_cast<QDialog*>(w);
+        return static_cast<QDialog*>(nullptr);
+    };
+    FileDialogs::setNextPath(file);
+    home()->_handleImportConfiguration();
+    QDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(rowOf(table, 0), QStringList({"Slot 2 / Channel 4 Stop Value", "0", "2000"}));
+    dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    testsupport::spinFor(20);
+    EXPECT_EQ(outputSlot().stopValue(3), 0) << "cancelled: nothing imported";
+
+    FileDialogs::setNextPath(file);
+    home()->_handleImportConfiguration();
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return outputSlot().stopValue(3) == 2000; }));
+    EXPECT_TRUE(toasted(QStringLiteral("Configuration imported from file")));
+    EXPECT_FALSE(ioBlockSent()) << "importing writes nothing to the device";
+}

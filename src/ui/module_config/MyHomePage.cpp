@@ -824,10 +824,37 @@ std::optional<QString> askOpenPath(QWidget* parent) {
 
 void MyHomePage::_handleImportConfiguration() {
     QPointer<MyHomePage> self(this);
-    const FileOpResult r = importConfiguration(
-        coupler, [self] { return askOpenPath(self); }, toastSink(this));
-    if (r == FileOpResult::done && self)
-        self->rebuild();
+    const std::optional<QString> path = askOpenPath(this);
+    const auto importNow = [self, path] {
+        if (!self)
+            return;
+        const FileOpResult r = importConfiguration(
+            self->coupler, [path] { return path; }, toastSink(self));
+        if (r == FileOpResult::done && self)
+            self->rebuild();
+    };
+    if (!path) {
+        importNow(); // "No file selected"
+        return;
+    }
+    // What the file would change on screen: shown first, imported only when the user agrees. A file
+    // that cannot be loaded goes to the import, which says why.
+    Tarvek fromFile;
+    const compare::LoadResult loaded = compare::loadStationFile(fromFile, *path);
+    const std::vector<compare::Difference> diffs =
+        loaded.ok ? compare::compareStations(coupler, fromFile) : std::vector<compare::Difference>{};
+    if (diffs.empty()) {
+        importNow();
+        return;
+    }
+    auto* dialog = new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
+                                          QFileInfo(*path).fileName(), QStringLiteral("Import")},
+                                         diffs, window());
+    dialog->setObjectName(QStringLiteral("importDifferencesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, importNow);
+    dialog->open();
 }
 
 QDialog* MyHomePage::_handleCompareWithFile() {
