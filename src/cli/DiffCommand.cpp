@@ -52,8 +52,10 @@ QCoro::Task<int> DiffCommand::execute(const QCommandLineParser& parser, CliOutpu
     const auto sourceB = compare::StationSource::fromArgument(parser.positionalArguments().at(1));
     Tarvek a;
     Tarvek b;
-    co_await readSide(a, sourceA, out);
-    co_await readSide(b, sourceB, out);
+    auto readingA = readSide(a, sourceA, out);
+    co_await readingA;
+    auto readingB = readSide(b, sourceB, out);
+    co_await readingB;
 
     const bool bothDevices = sourceA.kind == compare::StationSource::Kind::device &&
                              sourceB.kind == compare::StationSource::Kind::device;

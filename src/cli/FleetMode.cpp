@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace tarvek::cli {
 
 namespace {
@@ -111,9 +114,15 @@ public:
     }
 
 private:
+    // One terminal row each: a line that wrapped would throw the cursor arithmetic off.
     QString format(const QString& device, const QString& status) const {
-        return QStringLiteral("%1  %2").arg(device, -m_width).arg(status.left(100));
+        return QStringLiteral("%1  %2").arg(device, -m_width).arg(status).left(std::max(20, m_columns - 1));
     }
+    static int terminalColumns() {
+        winsize w{};
+        return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 ? int(w.ws_col) : 80;
+    }
+    int m_columns = terminalColumns();
     bool m_active;
     int m_width = 0;
     QStringList m_lines;

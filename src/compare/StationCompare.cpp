@@ -134,10 +134,10 @@ std::vector<Setting> slotSettings(const Slot& slot) {
 }
 
 std::vector<Setting> systemSettings(const Tarvek& c) {
+    // The IP address names the coupler (as a path names a file) and is not compared.
     return {
         {QStringLiteral("Device Alias"), c.alias},
         {QStringLiteral("Enable DHCP"), c.dhcp == 1 ? QStringLiteral("on") : QStringLiteral("off")},
-        {QStringLiteral("IP Address"), c.ip},
         {QStringLiteral("Subnet Mask"), c.subnet},
         {QStringLiteral("Gateway"), c.gateway},
         {QStringLiteral("TCP Keepalive Interval"), QStringLiteral("%1 seconds").arg(c.connectionTimeoutMs / 1000)},

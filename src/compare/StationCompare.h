@@ -54,8 +54,8 @@ QString kindName(Difference::Kind kind); // "slotMissing", "slotAdded", "model",
 std::vector<Setting> slotSettings(const Slot& slot);
 
 // The coupler's own settings in the order of the system configuration screen: "Device Alias",
-// "Enable DHCP", "IP Address", "Subnet Mask", "Gateway", "TCP Keepalive Interval",
-// "Watchdog Timeout Behavior", "Version".
+// "Enable DHCP", "Subnet Mask", "Gateway", "TCP Keepalive Interval",
+// "Watchdog Timeout Behavior", "Version". The IP address names the coupler and is left out.
 std::vector<Setting> systemSettings(const Tarvek& coupler);
 
 struct CompareOptions {
