@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "cli/ConfigureCommand.h"
+#include "cli/DiffCommand.h"
 #include "cli/DiscoverCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/FactoryResetCommand.h"
@@ -93,6 +94,7 @@ Cli::Cli() {
     m_commands.push_back(std::make_unique<FirmwareCommand>());
     m_commands.push_back(std::make_unique<IdentifyCommand>());
     m_commands.push_back(std::make_unique<FactoryResetCommand>());
+    m_commands.push_back(std::make_unique<DiffCommand>());
 }
 
 Cli::~Cli() = default;

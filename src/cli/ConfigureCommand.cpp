@@ -1,4 +1,5 @@
 #include "cli/ConfigureCommand.h"
+#include "cli/FleetMode.h"
 
 #include "coupler/ConnectSequence.h"
 #include "coupler/Tarvek.h"
@@ -26,18 +27,27 @@ QString ConfigureCommand::description() const {
         "checks, and sends the I/O configuration and the address table.");
 }
 QString ConfigureCommand::synopsis() const {
-    return QStringLiteral("HOST[:PORT] FILE");
+    return QStringLiteral("HOST[:PORT]... FILE (several: --hosts FILE, --discovered, --jobs N, --canary)");
 }
 void ConfigureCommand::addOptions(QCommandLineParser& parser) const {
+    addFleetOptions(parser);
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
                                  QStringLiteral("The coupler's address (port 502 by default)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The station file to load."));
 }
 int ConfigureCommand::minArguments() const {
-    return 2;
+    return 1; // the single-device form takes 2; several devices: see FleetMode.h
+}
+int ConfigureCommand::maxArguments() const {
+    return 4096;
 }
 
 QCoro::Task<int> ConfigureCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
+    if (fleetRequested(parser, 2)) {
+        auto fleetRun = runFleetConfigure(parser, out);
+        const int status = co_await fleetRun;
+        co_return status;
+    }
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
     const QString path = parser.positionalArguments().at(1);
     Tarvek coupler;

@@ -13,6 +13,7 @@ public:
     QString synopsis() const override;
     void addOptions(QCommandLineParser& parser) const override;
     int minArguments() const override;
+    int maxArguments() const override;
     QCoro::Task<int> execute(const QCommandLineParser& parser, CliOutput& out) override;
 };
 

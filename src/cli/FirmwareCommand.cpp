@@ -1,4 +1,5 @@
 #include "cli/FirmwareCommand.h"
+#include "cli/FleetMode.h"
 
 #include "common/OneShot.h"
 #include "coupler/Tarvek.h"
@@ -63,18 +64,27 @@ QString FirmwareCommand::description() const {
         "on a terminal and plain progress lines otherwise. The coupler restarts afterwards.");
 }
 QString FirmwareCommand::synopsis() const {
-    return QStringLiteral("HOST[:PORT] IMAGE");
+    return QStringLiteral("HOST[:PORT]... IMAGE (several: --hosts FILE, --discovered, --jobs N, --canary)");
 }
 void FirmwareCommand::addOptions(QCommandLineParser& parser) const {
+    addFleetOptions(parser);
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
                                  QStringLiteral("The coupler's address (port 502 by default)."));
     parser.addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The firmware image (.bin)."));
 }
 int FirmwareCommand::minArguments() const {
-    return 2;
+    return 1; // the single-device form takes 2; several devices: see FleetMode.h
+}
+int FirmwareCommand::maxArguments() const {
+    return 4096;
 }
 
 QCoro::Task<int> FirmwareCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
+    if (fleetRequested(parser, 2)) {
+        auto fleetRun = runFleetFirmware(parser, out);
+        const int status = co_await fleetRun;
+        co_return status;
+    }
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
     const QString path = parser.positionalArguments().at(1);
 

@@ -1,4 +1,5 @@
 #include "cli/SystemCommand.h"
+#include "cli/FleetMode.h"
 
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
@@ -61,10 +62,11 @@ QString SystemCommand::description() const {
 }
 QString SystemCommand::synopsis() const {
     return QStringLiteral(
-        "HOST[:PORT] [--alias A] [--dhcp on|off] [--ip A --subnet M --gateway G] [--keepalive S] "
+        "HOST[:PORT]... [--alias A] [--dhcp on|off] [--ip A --subnet M --gateway G] [--keepalive S] "
         "[--link-down disable|hold|stop]");
 }
 void SystemCommand::addOptions(QCommandLineParser& parser) const {
+    addFleetOptions(parser);
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
                                  QStringLiteral("The coupler's address (port 502 by default)."));
     parser.addOption(
@@ -84,10 +86,18 @@ void SystemCommand::addOptions(QCommandLineParser& parser) const {
          QStringLiteral("disable|hold|stop")});
 }
 int SystemCommand::minArguments() const {
-    return 1;
+    return 0; // the single-device form takes 1; several devices: see FleetMode.h
+}
+int SystemCommand::maxArguments() const {
+    return 4096;
 }
 
 QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
+    if (fleetRequested(parser, 1)) {
+        auto fleetRun = runFleetSystem(parser, out);
+        const int status = co_await fleetRun;
+        co_return status;
+    }
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
 
     // Values that are not of the option's kind at all are refused before the device is asked.

@@ -5,6 +5,7 @@
 #include "coupler/ConnectSequence.h"
 #include "coupler/Tarvek.h"
 #include "ui/device_selection/DeviceCard.h"
+#include "ui/firmware/FleetFirmwareDialog.h"
 #include "ui/device_selection/DeviceText.h"
 #include "ui/device_selection/LinkLocalDialog.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/Spinner.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,10 +288,73 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
         if (self)
             self->openFactoryResetFor(entry, d);
     };
-    for (const auto& [number, device] : _devices)
-        m_listLayout->addWidget(
-            new DeviceCard(number, device, m_textScale, _ipController, actions, m_listContent));
+    for (const auto& [number, device] : _devices) {
+        // A check box beside each card chooses the devices of "Update Firmware on Selected…".
+        auto* row = new QWidget(m_listContent);
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        const QString key = QStringLiteral("%1:%2").arg(device.ip).arg(device.portNumber());
+        auto* tick = new QCheckBox(row);
+        tick->setObjectName(QStringLiteral("selectDevice_%1").arg(number));
+        tick->setToolTip(QStringLiteral("Select for \"Update Firmware on Selected\u2026\""));
+        tick->setChecked(m_selectedDevices.contains(key));
+        connect(tick, &QCheckBox::toggled, this, [this, key](bool on) { setDeviceSelected(key, on); });
+        rl->addWidget(tick);
+        rl->addWidget(new DeviceCard(number, device, m_textScale, _ipController, actions, row), 1);
+        m_listLayout->addWidget(row);
+    }
+    m_updateSelected = new QPushButton(QString::fromUtf8("Update Firmware on Selected\u2026"), m_listContent);
+    m_updateSelected->setObjectName(QStringLiteral("updateSelectedButton"));
+    m_updateSelected->setEnabled(!selectedDevices().isEmpty());
+    connect(m_updateSelected, &QPushButton::clicked, this, [this] { openFleetFirmware(); });
+    m_listLayout->addWidget(m_updateSelected, 0, Qt::AlignLeft);
     m_listLayout->addStretch(1);
+}
+
+QStringList InitialMenuOptionsPage::selectedDevices() const {
+    // Only devices still in the list count.
+    QStringList out;
+    for (const auto& [number, device] : _devices) {
+        const QString key = QStringLiteral("%1:%2").arg(device.ip).arg(device.portNumber());
+        if (m_selectedDevices.contains(key) && !out.contains(key))
+            out << key;
+    }
+    return out;
+}
+
+void InitialMenuOptionsPage::setDeviceSelected(const QString& key, bool on) {
+    m_selectedDevices.removeAll(key);
+    if (on)
+        m_selectedDevices << key;
+    if (m_updateSelected)
+        m_updateSelected->setEnabled(!selectedDevices().isEmpty());
+}
+
+void InitialMenuOptionsPage::showDevices(const DiscoveryResult& devices) {
+    _devices = devices;
+    rebuildDeviceList();
+}
+
+QDialog* InitialMenuOptionsPage::openFleetFirmware() {
+    const QStringList keys = selectedDevices();
+    if (keys.isEmpty())
+        return nullptr;
+    std::vector<fleet::Target> targets;
+    for (const auto& [number, device] : _devices) {
+        const QString key = QStringLiteral("%1:%2").arg(device.ip).arg(device.portNumber());
+        if (!keys.contains(key))
+            continue;
+        fleet::Target t;
+        t.host = device.ip;
+        t.port = device.portNumber();
+        t.alias = device.aliasText();
+        targets.push_back(t);
+    }
+    auto* dialog = new FleetFirmwareDialog(fleet::withoutDuplicates(targets), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    return dialog;
 }
 
 void InitialMenuOptionsPage::rebuildLookupPair() {

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QHBoxLayout;
 class QScrollArea;
@@ -45,6 +47,14 @@ public:
     QLineEdit* ipField() const { return _ipController; }
     int scansFinished() const { return m_scansFinished; }
 
+    // The devices ticked in the list ("IP:port"), for "Update Firmware on Selected…".
+    QStringList selectedDevices() const;
+    void setDeviceSelected(const QString& key, bool on);
+    // Opens the fleet firmware dialog for the ticked devices (nullptr when none is ticked).
+    QDialog* openFleetFirmware();
+    // Tests and tools may put a discovery result in the list.
+    void showDevices(const DiscoveryResult& devices);
+
 protected:
     void resizeEvent(QResizeEvent*) override;
 
@@ -73,6 +83,8 @@ private:
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_lookupPair = nullptr;
     QHBoxLayout* m_lookupLayout = nullptr;
+    QStringList m_selectedDevices;
+    QPushButton* m_updateSelected = nullptr;
 };
 
 } // namespace tarvek

@@ -1,9 +1,12 @@
 #include "ui/module_config/MyHomePage.h"
 
 #include "common/Log.h"
+#include "compare/StationCompare.h"
+#include "compare/StationSource.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
 #include "link/ModbusClientImpl.h"
+#include "ui/compare/DifferencesDialog.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
 #include "ui/firmware/UpdateFirmwarePage.h"
@@ -26,6 +29,7 @@
 
 #include <QAbstractSocket>
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,6 +138,10 @@ MyHomePage::MyHomePage(QString title, QString packageInfo, QWidget* parent)
         if (self)
             self->_handleImportConfiguration();
     };
+    o.onCompareWithFile = [self] {
+        if (self)
+            self->_handleCompareWithFile();
+    };
     o.onUpdateFirmware = [self] {
         if (self)
             self->_handleUpdateFirmware();
@@ -192,6 +200,7 @@ QMap<QString, bool> MyHomePage::itemEnabledFor(const Tarvek& c) {
         {QStringLiteral("disconnect"), connected || hasSlots},
         {QStringLiteral("exportConfig"), hasSlots},
         {QStringLiteral("importConfig"), connected},
+        {QStringLiteral("compareWithFile"), connected || hasSlots},
         {QStringLiteral("updateFirmware"), connected},
         {QStringLiteral("modbusMap"), connected || hasSlots},
         {QStringLiteral("systemConfig"), connected},
@@ -838,6 +847,36 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     }
     QPointer<QWidget> context(self.data());
     std::function<QCoro::Task<DhcpAnswer>()> ask = [context] { return askDhcpQuestion(context); };
+
+    // What will change: the device's configuration as it is now against the one on screen. When
+    // they differ, the user sees the differences and decides; a device whose configuration cannot
+    // be read (a new coupler waiting for one) is configured as before.
+    if (c.isConnected) {
+        Tarvek onDevice;
+        onDevice.requestTimeoutMs = c.requestTimeoutMs;
+        compare::StationSource source;
+        source.kind = compare::StationSource::Kind::device;
+        source.host = c.ip;
+        source.port = c.port;
+        auto reading = compare::loadStation(onDevice, source, {});
+        const compare::LoadResult read = co_await reading;
+        if (!self)
+            co_return;
+        if (read.ok) {
+            const std::vector<compare::Difference> diffs = compare::compareStations(onDevice, c);
+            if (!diffs.empty()) {
+                auto* dialog = new DifferencesDialog({QStringLiteral("Configure: changes to write"),
+                                                      QStringLiteral("On the device"), QStringLiteral("To write"),
+                                                      QStringLiteral("Configure")},
+                                                     diffs, self->window());
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                auto shown = showModal(dialog);
+                const int answer = co_await shown;
+                if (!self || answer != QDialog::Accepted)
+                    co_return; // nothing is written
+            }
+        }
+    }
     // The call is its own statement: no temporaries live inside the co_await expression.
     QCoro::Task<ConfigureOutcome> flow = handleConfigureDevice(c, ask, notify);
     const ConfigureOutcome outcome = co_await std::move(flow);
@@ -921,10 +960,60 @@ void MyHomePage::_handleImportConfiguration() {
         return;
     }
     QPointer<MyHomePage> self(this);
-    const FileOpResult r = importConfiguration(
-        coupler, [self] { return askOpenPath(self); }, toastSink(this));
-    if (r == FileOpResult::done && self)
-        self->rebuild();
+    const std::optional<QString> path = askOpenPath(this);
+    const auto importNow = [self, path] {
+        if (!self)
+            return;
+        const FileOpResult r = importConfiguration(
+            self->coupler, [path] { return path; }, toastSink(self));
+        if (r == FileOpResult::done && self)
+            self->rebuild();
+    };
+    if (!path) {
+        importNow(); // "No file selected"
+        return;
+    }
+    // What the file would change on screen: shown first, imported only when the user agrees. A file
+    // that cannot be loaded goes to the import, which says why.
+    Tarvek fromFile;
+    const compare::LoadResult loaded = compare::loadStationFile(fromFile, *path);
+    const std::vector<compare::Difference> diffs =
+        loaded.ok ? compare::compareStations(coupler, fromFile) : std::vector<compare::Difference>{};
+    if (diffs.empty()) {
+        importNow();
+        return;
+    }
+    auto* dialog = new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
+                                          QFileInfo(*path).fileName(), QStringLiteral("Import")},
+                                         diffs, window());
+    dialog->setObjectName(QStringLiteral("importDifferencesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, importNow);
+    dialog->open();
+}
+
+QDialog* MyHomePage::_handleCompareWithFile() {
+    const std::optional<QString> path = askOpenPath(this);
+    if (!path) {
+        showToast(this, QStringLiteral("No file selected"), theme::red(), 3);
+        return nullptr;
+    }
+    Tarvek fromFile;
+    const compare::LoadResult loaded = compare::loadStationFile(fromFile, *path);
+    if (!loaded.ok) {
+        showToast(this, loaded.error, theme::red(), 3);
+        return nullptr;
+    }
+    const QString here = coupler.context == ContextOptions::offlineMode ? QStringLiteral("This configuration")
+                                                                         : QStringLiteral("This station (%1)").arg(coupler.ip);
+    auto* dialog = new DifferencesDialog(
+        {QStringLiteral("Compare with File"), here, QFileInfo(*path).fileName(), QString()},
+        compare::compareStations(coupler, fromFile), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    return dialog;
 }
 
 void MyHomePage::openOfflineConfiguration() {

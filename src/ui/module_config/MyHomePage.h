@@ -19,6 +19,8 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
+class QDialog;
+
 namespace tarvek {
 
 class AppSideMenu;
@@ -47,6 +49,9 @@ public:
     QCoro::Task<void> _handleConfigureDevice();
     void _handleExportConfiguration();
     void _handleImportConfiguration();
+    // "Compare with File…": the station on screen against a chosen station file; the dialog
+    // (open, deleted when closed) or nullptr when no file was chosen or it could not be loaded.
+    QDialog* _handleCompareWithFile();
     void openOfflineConfiguration();
     void createOfflineConfiguration();
     void _handleUpdateFirmware();

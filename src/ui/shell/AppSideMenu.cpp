@@ -35,6 +35,7 @@ const Entry entries[] = {
     {"ioCheck", "I/O Check", IconKind::swapArrows, false, false},
     {"exportConfig", "Export Configuration", IconKind::save, false, true},
     {"importConfig", "Import Configuration", IconKind::upload, false, true},
+    {"compareWithFile", "Compare with File\u2026", IconKind::copyFile, false, true},
     {"updateFirmware", "Update Firmware", IconKind::systemUpdate, false, true},
     {"createOfflineConfigurationFile", "Create Offline Configuration File", IconKind::copyFile, false, false},
     {"openOfflineConfigurationFile", "Open Offline Configuration File", IconKind::openFile, false, false},
@@ -61,7 +62,7 @@ const QStringList& AppSideMenu::itemIds() {
 QString AppSideMenu::itemLabel(const QString& id) {
     for (const Entry& e : entries)
         if (id == QLatin1String(e.id))
-            return QString::fromLatin1(e.label);
+            return QString::fromUtf8(e.label);
     return QString();
 }
 
@@ -262,6 +263,8 @@ void AppSideMenu::tap(const QString& id) {
         run(m_options.onExportConfiguration);
     } else if (id == QLatin1String("importConfig")) {
         run(m_options.onImportConfiguration);
+    } else if (id == QLatin1String("compareWithFile")) {
+        run(m_options.onCompareWithFile);
     } else if (id == QLatin1String("updateFirmware")) {
         if (coupler.isConnected)
             run(m_options.onUpdateFirmware);

@@ -25,6 +25,7 @@ public:
         std::function<void()> onDisconnect;
         std::function<void()> onExportConfiguration;
         std::function<void()> onImportConfiguration;
+        std::function<void()> onCompareWithFile;
         std::function<void()> onUpdateFirmware;
         std::function<void()> onRefresh; // handed to the system configuration screen as onSaved
         std::function<void()> onCreateOfflineConfigurationFile;
