@@ -148,10 +148,11 @@ void SimConnection::processFrames() {
         }
         m_device.logLine(request + note);
     }
-    // A frame that has begun must be finished in time.
+    // A frame that has begun must go on arriving: the limit counts from the last bytes received,
+    // so a healthy client whose frames come split across many reads is never cut off.
     if (m_closing || m_buffer.isEmpty())
         m_partialTimer.stop();
-    else if (!m_partialTimer.isActive())
+    else
         m_partialTimer.start();
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "coupler/Tarvek.h"
 
 #include <QCoreApplication>
 
@@ -45,7 +46,10 @@ QCoro::Task<void> runToEnd(Command* command, const QCommandLineParser* parser, C
                            RunState* state) {
     QString failure;
     try {
-        state->exitCode = co_await command->execute(*parser, *out);
+        if (parser->isSet(QStringLiteral("timeout")))
+            toolSettings().requestTimeoutMs = parseTimeoutSeconds(parser->value(QStringLiteral("timeout")));
+        QCoro::Task<int> running = command->execute(*parser, *out);
+        state->exitCode = co_await std::move(running);
     } catch (const CliError& e) {
         state->exitCode = e.exitCode();
         failure = e.message();
@@ -109,7 +113,10 @@ QString Cli::overview() const {
     for (const auto& c : m_commands)
         text += QStringLiteral("  %1 %2\n      %3\n").arg(c->name(), c->synopsis(), c->description());
     text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
-                           "Exit status: 0 success, 1 refused by the device or a check, 2 usage error.\n");
+                           "Global options: --timeout SECONDS (deadline of every request, default 5), "
+                           "--verbose.\n"
+                           "Exit status: 0 success; 1 when any step the command needed was refused, failed or "
+                           "timed out, or a check refused a value or file; 2 usage error.\n");
     return text;
 }
 
@@ -140,6 +147,12 @@ int Cli::run(const QStringList& arguments) {
     parser.addOption(help);
     parser.addOption(QCommandLineOption(
         QStringLiteral("verbose"), QStringLiteral("Writes the diagnostic log and console lines to stderr.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Deadline of every request to the coupler in seconds (default %1); also the limit of "
+                       "each firmware page attempt when shorter than its own.")
+            .arg(Tarvek::defaultRequestTimeoutMs / 1000),
+        QStringLiteral("SECONDS")));
     if (command->hasJson())
         parser.addOption(QCommandLineOption(
             QStringLiteral("json"), QStringLiteral("Writes one JSON document to stdout and nothing else.")));

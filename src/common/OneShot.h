@@ -74,26 +74,39 @@ public:
     };
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
-    // Awaits at most ms milliseconds: an empty optional when the time passed first.
-    // The result itself goes on and may complete later.
+    // Awaits at most ms milliseconds (a precise timer): an empty optional when the time passed
+    // first. The result itself goes on and may complete later. The timer lives only while the
+    // coroutine waits: it is stopped and released as soon as the wait ends either way.
     struct TimedAwaiter {
+        struct TimerRelease {
+            void operator()(QTimer* t) const {
+                t->stop();
+                t->deleteLater(); // it may be the timer whose signal is running right now
+            }
+        };
         std::shared_ptr<State> s;
         int ms;
         std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
+        std::unique_ptr<QTimer, TimerRelease> timer;
         bool await_ready() const noexcept { return s->done; }
         void await_suspend(std::coroutine_handle<> h) {
             s->waiter = h;
             auto state = s;
             auto flag = timedOut;
-            QTimer::singleShot(ms, QCoreApplication::instance(), [state, flag, h] {
+            timer.reset(new QTimer());
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [state, flag, h] {
                 if (!state->done && state->waiter == h) {
                     state->waiter = nullptr;
                     *flag = true;
                     h.resume();
                 }
             });
+            timer->start(ms);
         }
         std::optional<T> await_resume() {
+            timer.reset();
             if (*timedOut)
                 return std::nullopt;
             if (s->error)

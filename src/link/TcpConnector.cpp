@@ -22,7 +22,13 @@ void TcpConnector::destroySocket() {
     s->deleteLater();
 }
 
-QCoro::Task<void> TcpConnector::connect() {
+void TcpConnector::abort() {
+    m_failed = true;
+    receiveBuffer.clear();
+    destroySocket();
+}
+
+QCoro::Task<void> TcpConnector::connect(int timeoutMs) {
     destroySocket();
     m_failed = false;
     receiveBuffer.clear();
@@ -51,7 +57,18 @@ QCoro::Task<void> TcpConnector::connect() {
     });
 
     s->connectToHost(address, quint16(port));
-    co_await opened;
+    if (timeoutMs <= 0) {
+        co_await opened;
+        co_return;
+    }
+    const auto inTime = co_await opened.withTimeout(timeoutMs);
+    if (!inTime) {
+        // A host that never completes the handshake: the attempt ends here, whatever the socket's
+        // own (much longer) limit says.
+        if (socket == s)
+            destroySocket();
+        throw ConnectTimeoutError(timeoutMs);
+    }
 }
 
 bool TcpConnector::write(int functionCode, const QByteArray& payload) {
