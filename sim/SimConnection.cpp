@@ -126,6 +126,14 @@ void SimConnection::processFrames() {
             pump();
             break;
         }
+        if (m_device.faults.closeOn.count(fc)) {
+            m_device.logLine(request + QStringLiteral("connection closed unanswered (fault)"));
+            m_closing = true;
+            m_closeWhenSent = true;
+            m_buffer.clear();
+            pump();
+            break;
+        }
         if (frame[2] != 0 || frame[3] != 0) {
             m_device.logLine(request + QStringLiteral("ignored: protocol identifier is not 0"));
             continue;

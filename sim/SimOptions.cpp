@@ -117,6 +117,9 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
         } else if (arg == QLatin1String("--silent")) {
             for (const QString& fc : requireValue(args, i).split(QLatin1Char(',')))
                 o.faults.silent.insert(parseFunctionCode(fc));
+        } else if (arg == QLatin1String("--close-on")) {
+            for (const QString& fc : requireValue(args, i).split(QLatin1Char(',')))
+                o.faults.closeOn.insert(parseFunctionCode(fc));
         } else if (arg == QLatin1String("--exception")) {
             const auto [fc, code] = splitPair(requireValue(args, i), arg);
             o.faults.exceptions[parseFunctionCode(fc)] = parseInt(code, 0, 255, arg);
@@ -182,6 +185,8 @@ QString SimOptions::helpText() {
                "  --exception FC:CODE       answer FC with this exception code (repeatable)\n"
                "  --nack PAGE:TIMES         refuse firmware page PAGE this many times (repeatable)\n"
                "  --drop-after N            a connection answers N frames and closes on the next one\n"
+               "  --close-on FC[,FC...]     a request with one of these codes closes the connection "
+               "unanswered\n"
                "  --split                   send every reply in two TCP segments\n"
                "  -h, --help                this text\n")
         .arg(station::defaultModules().join(QLatin1Char(',')));

@@ -66,7 +66,8 @@ QCoro::Task<void> connectAndRead(Tarvek& coupler, DeviceAddress address, CliOutp
     }
     if (!coupler.failedSteps.isEmpty()) {
         coupler.disconnect();
-        QString message = unreported(coupler, out);
+        // On a terminal the notices have said most of it; the document's error says all of it.
+        QString message = out.json() ? coupler.failedSteps.join(QStringLiteral("; ")) : unreported(coupler, out);
         if (message.isEmpty())
             message = QStringLiteral("The device could not be read completely");
         throw CliError(exitRefused, message);

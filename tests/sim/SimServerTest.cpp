@@ -287,3 +287,12 @@ TEST(SimServer, PartialFrameLimitCountsFromTheLastProgress) {
     EXPECT_TRUE(peer.waitClosed(3000));
     EXPECT_GE(t.elapsed(), 250);
 }
+
+TEST(SimServer, CloseOnFaultClosesTheConnectionUnansweredOnThatCode) {
+    Sim sim;
+    sim.device.faults.closeOn = {0x51};
+    auto client = sim.client();
+    EXPECT_EQ(runTask(await(client->requestSystemStatus())).toHex(), QByteArray("02"));
+    EXPECT_EQ(failureOf(client->readCouplerCfg()),
+              QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
+}
