@@ -76,7 +76,7 @@ void routeLogs(bool verbose) {
     verboseLogs.store(verbose);
     qInstallMessageHandler(messageHandler);
     if (verbose) {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarvek.info=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("tarvek.info=true\ntarvek.requests.debug=true"));
         setConsoleSink([](const QString& line) { writeStderr(line + '\n'); });
     } else {
         setConsoleSink([](const QString&) {});
@@ -122,7 +122,7 @@ QString Cli::overview() const {
 
 int Cli::run(const QStringList& arguments) {
     const QStringList args = arguments.mid(1);
-    routeLogs(args.contains(QStringLiteral("--verbose")));
+    routeLogs(args.contains(QStringLiteral("--verbose")) || qEnvironmentVariableIntValue("TARVEK_VERBOSE") > 0);
 
     if (args.isEmpty()) {
         writeStderr(overview());

@@ -11,6 +11,7 @@
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcModbusClientImpl, "ModbusClientImpl", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcModbusRequests, "tarvek.requests", QtInfoMsg)
 
 namespace tarvek {
 
@@ -80,11 +81,12 @@ ModbusResult ModbusClientImpl::executeFunction(int functionCode, const QByteArra
 }
 
 ModbusResult ModbusClientImpl::executeFunctionWithin(int functionCode, const QByteArray& data, int deadlineMs) {
+    // The reply path settles the client before it calls the handler, so the caller resumes at once.
     ResponseHandler handler = [functionCode](ModbusResult& result, int received, const QByteArray& payload) {
         if (received == functionCode + 128)
-            result.fail(exceptionForCode(payload.isEmpty() ? 0 : quint8(payload[0])));
+            result.failNow(exceptionForCode(payload.isEmpty() ? 0 : quint8(payload[0])));
         else
-            result.complete(payload);
+            result.completeNow(payload);
     };
     return _executeFunctionImpl(functionCode, data, std::move(handler), deadlineMs);
 }
@@ -100,7 +102,8 @@ ModbusResult ModbusClientImpl::_executeFunctionImpl(int functionCode, const QByt
     ModbusResult result;
     if (locks.count(key)) {
         waitingQueue.push_back(Request{functionCode, data, std::move(handler), result, deadlineMs});
-        consoleLine(QStringLiteral("waiting queue length %1 key %2").arg(waitingQueue.size()).arg(key.toString()));
+        qCDebug(lcModbusRequests).noquote()
+            << QStringLiteral("waiting queue length %1 key %2").arg(waitingQueue.size()).arg(key.toString());
         return result;
     }
     lock(key);
@@ -111,7 +114,7 @@ ModbusResult ModbusClientImpl::_executeFunctionImpl(int functionCode, const QByt
     }
     PendingCallback& pending = pendingCallbacks[key] = PendingCallback{result, std::move(handler)};
     startDeadline(pending, deadlineMs);
-    consoleLine(QStringLiteral("lock ") + key.toString());
+    qCDebug(lcModbusRequests).noquote() << QStringLiteral("lock ") + key.toString();
     return result;
 }
 
@@ -185,11 +188,6 @@ void ModbusClientImpl::lock(const PendingKey& key) {
     }};
 }
 
-void ModbusClientImpl::fire(CompletionSignal signal) {
-    // Like the caller's continuation, the queue is served from the event loop.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(signal.onFire), Qt::QueuedConnection);
-}
-
 void ModbusClientImpl::_sendNext(Request request) {
     const PendingKey key{request.functionCode};
     if (m_deadError) {
@@ -219,21 +217,26 @@ void ModbusClientImpl::_sendNext(Request request) {
 
 void ModbusClientImpl::_onConnectorData(int functionCode, const QByteArray& payload) {
     const PendingKey key{functionCode & 0x7F};
+    // The client is settled first (request taken out, code released, next queued request
+    // written), then the caller's result is completed, which resumes its coroutine right here:
+    // nothing of this client is touched after that (the caller may even drop the client).
+    std::optional<PendingCallback> callback;
     auto pending = pendingCallbacks.find(key);
     if (pending != pendingCallbacks.end()) {
-        PendingCallback callback = std::move(pending->second);
+        callback.emplace(std::move(pending->second));
         pendingCallbacks.erase(pending);
         if (pendingCallbacks.empty())
             m_deadlineTimer->stop();
-        callback.respond(functionCode, payload);
     }
     auto signal = locks.find(key);
     qCDebug(lcModbusClientImpl).noquote() << QStringLiteral("unlock ") + key.toString();
     if (signal != locks.end()) {
         CompletionSignal s = std::move(signal->second);
         locks.erase(signal);
-        fire(std::move(s));
+        s.onFire(); // serves the queue once, at once
     }
+    if (callback)
+        callback->respond(functionCode, payload);
 }
 
 void ModbusClientImpl::_onConnectorClose() {

@@ -11,6 +11,9 @@
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcModbusClientImpl)
+// The per-request lines "lock PendingKey(n)" and "waiting queue length n key PendingKey(n)" at
+// debug level; off unless switched on (the tool's --verbose, QT_LOGGING_RULES).
+Q_DECLARE_LOGGING_CATEGORY(lcModbusRequests)
 
 namespace tarvek {
 
@@ -67,7 +70,6 @@ private:
     void _sendNext(Request request);
     bool _sendData(int functionCode, const QByteArray& data);
     void lock(const PendingKey& key);
-    void fire(CompletionSignal signal);
     void failAll(const QString& message);
 
     // Set once the connection has closed or failed; later requests fail at once with it.

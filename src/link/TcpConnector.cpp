@@ -11,7 +11,10 @@ namespace tarvek {
 
 TcpConnector::TcpConnector(QString addr, int p) : address(std::move(addr)), port(p) {}
 
-TcpConnector::~TcpConnector() { destroySocket(); }
+TcpConnector::~TcpConnector() {
+    *m_alive = false;
+    destroySocket();
+}
 
 void TcpConnector::destroySocket() {
     if (!socket)
@@ -87,6 +90,7 @@ bool TcpConnector::write(int functionCode, const QByteArray& payload) {
     frame.append(payload);
     qCDebug(lcTcpConnector).noquote() << "SEND: " + dumpHexToString(frame);
     socket->write(frame);
+    socket->flush(); // out now, not on the next round of the event loop
     return true;
 }
 
@@ -128,8 +132,15 @@ void TcpConnector::_onData(const QByteArray& chunk) {
         const int functionCode = quint8(receiveBuffer[7]);
         const QByteArray payload = receiveBuffer.mid(headerLength, length - 2);
         receiveBuffer.remove(0, length + 6);
-        if (onResponse)
-            onResponse(functionCode, payload);
+        if (onResponse) {
+            // The buffer is consistent before the handler runs: it may resume a caller that sends
+            // the next request, closes the connection or drops the client with this connector.
+            const std::shared_ptr<bool> alive = m_alive;
+            const auto deliver = onResponse;
+            deliver(functionCode, payload);
+            if (!*alive || !socket)
+                return;
+        }
     }
 }
 

@@ -49,6 +49,9 @@ public:
 private:
     void destroySocket();
     bool m_failed = false;
+    // Cleared by the destructor: a response handler may drop the whole client (and this
+    // connector with it) while the frame cutter is still on the stack.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace tarvek

@@ -81,12 +81,17 @@ TEST(ModbusClient, FrameHeaderTransactionIdsAndWrapAround) {
 
 TEST(ModbusClient, SameCodeQueuesUntilTheFirstResponseIsDispatched) {
     Link link;
-    testing::internal::CaptureStdout();
-    auto first = link.client->readCouplerCfg();
-    auto second = link.client->readCouplerCfg();
-    const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("lock PendingKey(112)\n"), std::string::npos);
-    EXPECT_NE(console.find("waiting queue length 1 key PendingKey(112)\n"), std::string::npos);
+    ModbusResult first, second;
+    {
+        // The per-request lines are off by default (nothing on stdout) and on in their category.
+        testing::internal::CaptureStdout();
+        testsupport::LogCapture log({QStringLiteral("tarvek.requests")});
+        first = link.client->readCouplerCfg();
+        second = link.client->readCouplerCfg();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string());
+        EXPECT_EQ(log.lines(QStringLiteral("tarvek.requests")),
+                  (QStringList{"lock PendingKey(112)", "waiting queue length 1 key PendingKey(112)"}));
+    }
 
     ASSERT_TRUE(link.received(16));
     testsupport::spinFor(100);
@@ -100,6 +105,13 @@ TEST(ModbusClient, SameCodeQueuesUntilTheFirstResponseIsDispatched) {
     EXPECT_EQ(runTask(await(second)), QByteArray("two"));
     EXPECT_TRUE(link.client->locks.empty());
     EXPECT_TRUE(link.client->waitingQueue.empty());
+    {
+        testsupport::LogCapture quiet;
+        auto third = link.client->requestSystemStatus();
+        EXPECT_TRUE(quiet.lines(QStringLiteral("tarvek.requests")).isEmpty()) << "off unless switched on";
+        link.peer.send(FakeTcpPeer::frame(0x57, QByteArray(1, 2)));
+        runTask(await(third));
+    }
 }
 
 TEST(ModbusClient, DifferentCodesInFlightTogetherAndNeverCross) {
@@ -380,4 +392,28 @@ TEST(ModbusClientDeadline, ConnectToAHostThatNeverAnswersEndsAtItsLimit) {
     EXPECT_GE(clock.elapsed(), 395);
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_FALSE(client->connector->socket) << "the abandoned attempt's socket is gone";
+}
+
+TEST(ModbusClient, ACallerResumedByItsReplyMayDropTheClient) {
+    // The caller resumes inside the socket handler: the cutter and the maps must be settled
+    // before, and nothing of the client may be touched after, even with a second frame waiting
+    // in the same segment.
+    FakeTcpPeer peer;
+    auto client = createTcpClient(QStringLiteral("127.0.0.1"), peer.port());
+    runTask(client->connect());
+    ASSERT_TRUE(waitUntil([&] { return peer.hasClient(); }));
+    const ModbusResult first = client->readCouplerCfg();
+    const ModbusResult second = client->requestSystemStatus();
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 32; }));
+    bool dropped = false;
+    auto dropOnReply = [&]() -> QCoro::Task<void> {
+        const QByteArray reply = co_await first;
+        EXPECT_EQ(reply, QByteArray("x"));
+        client.reset(); // the last owner
+        dropped = true;
+    };
+    QCoro::Task<void> waiting = dropOnReply();
+    peer.send(FakeTcpPeer::frame(0x51, "x") + FakeTcpPeer::frame(0x57, "y"));
+    ASSERT_TRUE(waitUntil([&] { return dropped; }));
+    EXPECT_EQ(failureOf(second), QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
 }
