@@ -62,7 +62,8 @@ QCoro::Task<void> connectAndRead(Tarvek& coupler, DeviceAddress address, CliOutp
     const ConnectOutcome outcome = co_await std::move(sequence);
     if (outcome != ConnectOutcome::handedOver) {
         coupler.disconnect();
-        throw CliError(exitRefused, unreported(coupler, out)); // the notice has been given
+        // The notice has been given; the document's error names the cause as well.
+        throw CliError(exitRefused, out.json() ? coupler.failedSteps.join(QStringLiteral("; ")) : unreported(coupler, out));
     }
     if (!coupler.failedSteps.isEmpty()) {
         coupler.disconnect();
