@@ -126,6 +126,14 @@ void SimConnection::processFrames() {
             pump();
             break;
         }
+        if (m_device.faults.closeOn.count(fc)) {
+            m_device.logLine(request + QStringLiteral("connection closed unanswered (fault)"));
+            m_closing = true;
+            m_closeWhenSent = true;
+            m_buffer.clear();
+            pump();
+            break;
+        }
         if (frame[2] != 0 || frame[3] != 0) {
             m_device.logLine(request + QStringLiteral("ignored: protocol identifier is not 0"));
             continue;
@@ -148,10 +156,11 @@ void SimConnection::processFrames() {
         }
         m_device.logLine(request + note);
     }
-    // A frame that has begun must be finished in time.
+    // A frame that has begun must go on arriving: the limit counts from the last bytes received,
+    // so a healthy client whose frames come split across many reads is never cut off.
     if (m_closing || m_buffer.isEmpty())
         m_partialTimer.stop();
-    else if (!m_partialTimer.isActive())
+    else
         m_partialTimer.start();
 }
 

@@ -17,6 +17,8 @@ struct SimFaults {
     std::map<int, int> nacks;
     // A connection answers this many frames; the next one closes it unanswered. Negative: off.
     int dropAfter = -1;
+    // Requests with these function codes close their connection unanswered.
+    std::set<int> closeOn;
     // Every reply goes out in two TCP segments.
     bool split = false;
 };

@@ -128,6 +128,9 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
         } else if (arg == QLatin1String("--silent")) {
             for (const QString& fc : requireValue(args, i).split(QLatin1Char(',')))
                 o.faults.silent.insert(parseFunctionCode(fc));
+        } else if (arg == QLatin1String("--close-on")) {
+            for (const QString& fc : requireValue(args, i).split(QLatin1Char(',')))
+                o.faults.closeOn.insert(parseFunctionCode(fc));
         } else if (arg == QLatin1String("--exception")) {
             const auto [fc, code] = splitPair(requireValue(args, i), arg);
             o.faults.exceptions[parseFunctionCode(fc)] = parseInt(code, 0, 255, arg);
@@ -213,6 +216,8 @@ QString SimOptions::helpText() {
                "  --exception FC:CODE       answer FC with this exception code (repeatable)\n"
                "  --nack PAGE:TIMES         refuse firmware page PAGE this many times (repeatable)\n"
                "  --drop-after N            a connection answers N frames and closes on the next one\n"
+               "  --close-on FC[,FC...]     a request with one of these codes closes the connection "
+               "unanswered\n"
                "  --split                   send every reply in two TCP segments\n"
                "Inputs (SLOT 1-8 and CHANNEL as the register map's CHANNEL column; repeatable):\n"
                "  --input SLOT.CHANNEL=VALUE  pin an input: 0/1 discrete, raw analog value, or a\n"

@@ -16,6 +16,7 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "common/Version.h"
+#include "coupler/Tarvek.h"
 
 #include <QCoreApplication>
 
@@ -48,7 +49,10 @@ QCoro::Task<void> runToEnd(Command* command, const QCommandLineParser* parser, C
                            RunState* state) {
     QString failure;
     try {
-        state->exitCode = co_await command->execute(*parser, *out);
+        if (parser->isSet(QStringLiteral("timeout")))
+            toolSettings().requestTimeoutMs = parseTimeoutSeconds(parser->value(QStringLiteral("timeout")));
+        QCoro::Task<int> running = command->execute(*parser, *out);
+        state->exitCode = co_await std::move(running);
     } catch (const CliError& e) {
         state->exitCode = e.exitCode();
         failure = e.message();
@@ -75,7 +79,7 @@ void routeLogs(bool verbose) {
     verboseLogs.store(verbose);
     qInstallMessageHandler(messageHandler);
     if (verbose) {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarvek.info=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("tarvek.info=true\ntarvek.requests.debug=true"));
         setConsoleSink([](const QString& line) { writeStderr(line + '\n'); });
     } else {
         setConsoleSink([](const QString&) {});
@@ -117,13 +121,16 @@ QString Cli::overview() const {
         QStringLiteral("\nOptions:\n  -h, --help\n      Shows this overview.\n  --version\n      Prints the "
                        "program's version.\n");
     text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
-                           "Exit status: 0 success, 1 refused by the device or a check, 2 usage error.\n");
+                           "Global options: --timeout SECONDS (deadline of every request, default 5), "
+                           "--verbose.\n"
+                           "Exit status: 0 success; 1 when any step the command needed was refused, failed or "
+                           "timed out, or a check refused a value or file; 2 usage error.\n");
     return text;
 }
 
 int Cli::run(const QStringList& arguments) {
     const QStringList args = arguments.mid(1);
-    routeLogs(args.contains(QStringLiteral("--verbose")));
+    routeLogs(args.contains(QStringLiteral("--verbose")) || qEnvironmentVariableIntValue("TARVEK_VERBOSE") > 0);
 
     if (args.isEmpty()) {
         writeStderr(overview());
@@ -152,6 +159,12 @@ int Cli::run(const QStringList& arguments) {
     parser.addOption(help);
     parser.addOption(QCommandLineOption(
         QStringLiteral("verbose"), QStringLiteral("Writes the diagnostic log and console lines to stderr.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Deadline of every request to the coupler in seconds (default %1); also the limit of "
+                       "each firmware page attempt when shorter than its own.")
+            .arg(Tarvek::defaultRequestTimeoutMs / 1000),
+        QStringLiteral("SECONDS")));
     if (command->hasJson())
         parser.addOption(QCommandLineOption(
             QStringLiteral("json"), QStringLiteral("Writes one JSON document to stdout and nothing else.")));

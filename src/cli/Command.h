@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 namespace tarvek {
 class Tarvek;
 }
@@ -41,14 +43,28 @@ public:
     QString helpText(const QCommandLineParser& parser) const;
 };
 
+// Settings of the whole tool, from its global options; every coupler a command makes gets them.
+struct ToolSettings {
+    // --timeout: the deadline of every Modbus request (also caps each firmware page attempt).
+    std::optional<int> requestTimeoutMs;
+};
+ToolSettings& toolSettings();
+// "--timeout SECONDS": a number of seconds above 0 and at most 3600 (fractions allowed).
+// Throws CliError (1) "Invalid --timeout value: ...".
+int parseTimeoutSeconds(const QString& text);
+// Applies the tool's settings to a coupler object before it is used.
+void applyToolSettings(Tarvek& coupler);
+
 // Helpers shared by the commands that talk to a coupler over Modbus TCP.
 
 // The connect sequence of the device selection screen; its notices go to out. Throws CliError
-// (1, already reported) when the device could not be reached.
+// (1) when the device could not be reached or any step of the sequence was refused, failed or
+// timed out: nothing read from defaults is ever shown as the device's data.
 QCoro::Task<void> connectAndRead(Tarvek& coupler, DeviceAddress address, CliOutput& out);
 
 // Sets the address and reads the system block only; throws CliError (1) with the screen's
-// "Failed to connect to device at " notice when the device could not be reached.
+// "Failed to connect to device at " notice when the device could not be reached, and CliError (1)
+// when the read failed.
 QCoro::Task<void> connectForSystemBlock(Tarvek& coupler, DeviceAddress address, CliOutput& out);
 
 } // namespace tarvek::cli

@@ -58,9 +58,16 @@ QCoro::Task<int> ConfigureCommand::execute(const QCommandLineParser& parser, Cli
         coupler.disconnect();
         co_return exitRefused; // the notice said why
     }
-    const ConfigureOutcome outcome = co_await handleConfigureDevice(coupler, continueWithDhcp, out.sink());
+    QCoro::Task<ConfigureOutcome> configuring = handleConfigureDevice(coupler, continueWithDhcp, out.sink());
+    const ConfigureOutcome outcome = co_await std::move(configuring);
     coupler.disconnect();
-    co_return outcome == ConfigureOutcome::sent ? exitOk : exitRefused;
+    if (outcome != ConfigureOutcome::sent)
+        co_return exitRefused; // the notice said why
+    // Both blocks were written; the status read that follows them must have worked too.
+    if (!coupler.failedSteps.isEmpty())
+        throw refused(QStringLiteral("Configuration sent, but reading the status afterwards failed: ") +
+                      coupler.failedSteps.join(QStringLiteral("; ")));
+    co_return exitOk;
 }
 
 } // namespace tarvek::cli

@@ -26,18 +26,27 @@ int StatusCommand::minArguments() const {
 QCoro::Task<int> StatusCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
     Tarvek coupler;
+    applyToolSettings(coupler);
     coupler.ip = address.host;
     coupler.port = address.port;
     try {
-        co_await coupler.getSystemStatus();
+        QCoro::Task<void> query = coupler.getSystemStatus();
+        co_await std::move(query);
     } catch (const std::exception& e) {
         coupler.disconnect();
         throw refused(errorText(e));
     }
-    if (!coupler.isConnected)
-        throw refused(QStringLiteral("Failed to connect to device at ") + address.host);
-    out.line(statusName(coupler.status));
+    const QStringList failed = coupler.failedSteps;
+    const bool connected = coupler.isConnected;
     coupler.disconnect();
+    if (!connected && failed.isEmpty())
+        throw refused(QStringLiteral("Failed to connect to device at ") + address.host);
+    if (!connected)
+        throw refused(failed.join('\n'));
+    // Without a usable reply the status is not known: "initializing" would be a default.
+    if (!failed.isEmpty())
+        throw refused(QStringLiteral("No status from %1: %2").arg(address.host, failed.join(QStringLiteral("; "))));
+    out.line(statusName(coupler.status));
     co_return exitOk;
 }
 

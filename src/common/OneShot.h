@@ -1,8 +1,10 @@
 #pragma once
 // A one-shot result that completes once with a value or an error, and that a coroutine can
-// co_await (optionally with a time limit). Completion resumes the waiting coroutine from the
-// event loop, never from inside the code that completed it, so a socket handler finishes its
-// work before the caller goes on.
+// co_await (optionally with a time limit). complete() and fail() resume the waiting coroutine
+// from the event loop, never from inside the code that completed it, so a socket handler
+// finishes its work before the caller goes on. completeNow() and failNow() resume it at once,
+// inside the call: for a completer whose own state is already settled and who touches nothing
+// of its own afterwards (the Modbus client's reply path, one event-loop round less per request).
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -44,14 +46,28 @@ public:
         if (m_state->done)
             return;
         m_state->value = std::move(value);
-        finish();
+        finish(false);
     }
 
     void fail(std::exception_ptr error) {
         if (m_state->done)
             return;
         m_state->error = std::move(error);
-        finish();
+        finish(false);
+    }
+
+    void completeNow(T value) {
+        if (m_state->done)
+            return;
+        m_state->value = std::move(value);
+        finish(true);
+    }
+
+    void failNow(std::exception_ptr error) {
+        if (m_state->done)
+            return;
+        m_state->error = std::move(error);
+        finish(true);
     }
 
     // Runs cb once the result is done (at once when it already is).
@@ -74,26 +90,39 @@ public:
     };
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
-    // Awaits at most ms milliseconds: an empty optional when the time passed first.
-    // The result itself goes on and may complete later.
+    // Awaits at most ms milliseconds (a precise timer): an empty optional when the time passed
+    // first. The result itself goes on and may complete later. The timer lives only while the
+    // coroutine waits: it is stopped and released as soon as the wait ends either way.
     struct TimedAwaiter {
+        struct TimerRelease {
+            void operator()(QTimer* t) const {
+                t->stop();
+                t->deleteLater(); // it may be the timer whose signal is running right now
+            }
+        };
         std::shared_ptr<State> s;
         int ms;
         std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
+        std::unique_ptr<QTimer, TimerRelease> timer;
         bool await_ready() const noexcept { return s->done; }
         void await_suspend(std::coroutine_handle<> h) {
             s->waiter = h;
             auto state = s;
             auto flag = timedOut;
-            QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), [state, flag, h] {
+            timer.reset(new QTimer());
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [state, flag, h] {
                 if (!state->done && state->waiter == h) {
                     state->waiter = nullptr;
                     *flag = true;
                     h.resume();
                 }
             });
+            timer->start(ms);
         }
         std::optional<T> await_resume() {
+            timer.reset();
             if (*timedOut)
                 return std::nullopt;
             if (s->error)
@@ -104,15 +133,19 @@ public:
     TimedAwaiter withTimeout(int ms) const { return TimedAwaiter{m_state, ms}; }
 
 private:
-    void finish() {
-        m_state->done = true;
-        auto listeners = std::move(m_state->listeners);
-        m_state->listeners.clear();
+    void finish(bool resumeNow) {
+        const std::shared_ptr<State> state = m_state; // this object may go with the waiter's frame
+        state->done = true;
+        auto listeners = std::move(state->listeners);
+        state->listeners.clear();
         for (auto& cb : listeners)
             cb();
-        if (auto h = std::exchange(m_state->waiter, nullptr)) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        if (auto h = std::exchange(state->waiter, nullptr)) {
+            if (resumeNow)
+                h.resume();
+            else
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
         }
     }
 

@@ -140,6 +140,7 @@ QCoro::Task<void> Tarvek::getModbusDescriptors() {
     co_await _connect();
     if (!isConnected || !client) {
         diagLog(QStringLiteral("Failed to connect to device for reading Modbus descriptors"));
+        failedSteps << QStringLiteral("Address table not read: no connection to ") + ip;
         co_return;
     }
     const QByteArray table = co_await client->readModbusAddrTable();
@@ -147,6 +148,7 @@ QCoro::Task<void> Tarvek::getModbusDescriptors() {
     diagLog(QStringLiteral("Response length: %1").arg(table.size()));
     if (table.size() != addrTableLength) {
         diagLog(QStringLiteral("Response length is not valid"));
+        failedSteps << QStringLiteral("Address table reply of %1 bytes, expected %2").arg(table.size()).arg(addrTableLength);
         co_return;
     }
     applyModbusDescriptors(table);

@@ -35,6 +35,12 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
         notify = [](const Notice&) {};
     coupler.ip = address;
     coupler.port = port;
+    coupler.failedSteps.clear();
+    // A failed step becomes a notice and the sequence goes on; failedSteps keeps the account.
+    const auto failed = [&coupler, &notify](const Notice& n) {
+        coupler.failedSteps << n.text;
+        notify(n);
+    };
     diagLog(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
 
     co_await coupler.getSystemStatus();
@@ -48,7 +54,7 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
     try {
         co_await coupler.pollSlotsIds();
     } catch (const std::exception& e) {
-        notify({QStringLiteral("Error getting slot ids: ") + errorText(e), NoticeColor::red, 4});
+        failed({QStringLiteral("Error getting slot ids: ") + errorText(e), NoticeColor::red, 4});
     }
 
     if (coupler.status == TarvekStatus::slotMismatch) {
@@ -57,12 +63,12 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
         try {
             co_await coupler.getModbusDescriptors();
         } catch (const std::exception& e) {
-            notify({errorText(e), NoticeColor::red, 4});
+            failed({errorText(e), NoticeColor::red, 4});
         }
         try {
             co_await coupler.getSlotConfig();
         } catch (const std::exception& e) {
-            notify({QStringLiteral("Error getting slot config: ") + errorText(e), NoticeColor::red, 4});
+            failed({QStringLiteral("Error getting slot config: ") + errorText(e), NoticeColor::red, 4});
         }
         if (coupler.additionalModules)
             notify({QStringLiteral("%1 additional module(s) detected").arg(coupler.additionalModulesCount),
@@ -72,7 +78,7 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
     try {
         co_await coupler.getSystemConfig();
     } catch (const std::exception& e) {
-        notify({QStringLiteral("Error getting systemConfig: ") + errorText(e), NoticeColor::red, 4});
+        failed({QStringLiteral("Error getting systemConfig: ") + errorText(e), NoticeColor::red, 4});
     }
 
     coupler.updateStatusBitDescriptors();
@@ -92,11 +98,20 @@ Notice checkFailed(const std::exception& e) {
 QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink notify) {
     if (!notify)
         notify = [](const Notice&) {};
+    coupler.failedSteps.clear();
     try {
         coupler.updateStatusBitDescIndex();
         // Both blocks are built before anything is sent, so a station that cannot be encoded sends nothing.
         const QByteArray ioBlock = coupler.generateIoSlotsCfgPayload();
         const QByteArray table = coupler.generateMbDescriptorPayload();
+        // The slots may come from a file or from an earlier read: the device's own module list
+        // must be read now and match them, or nothing is written.
+        QCoro::Task<bool> checking = coupler.checkSlotsAgainstDevice();
+        const bool reachable = co_await std::move(checking);
+        if (!reachable) {
+            notify(unreachable(coupler));
+            co_return ConfigureOutcome::failed;
+        }
         bool sent = co_await coupler.setSlotConfig(ioBlock);
         if (sent)
             sent = co_await coupler.setModbusDescriptors(table);
@@ -117,6 +132,7 @@ QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::functi
                                                     NoticeSink notify) {
     if (!notify)
         notify = [](const Notice&) {};
+    coupler.failedSteps.clear();
     try {
         co_await coupler.getSystemConfig();
     } catch (const std::exception& e) {

@@ -17,6 +17,13 @@ bool isAck(const QByteArray& reply) {
     return reply.size() >= 2 && reply[1] != 0;
 }
 
+// One 0x56 request whose deadline lies just beyond the attempt's own limit, so the attempt's
+// limit and its recovery (reconnect, retry) always come first.
+ModbusResult sendPage(ModbusClientImpl& client, const QByteArray& packet, int attemptMs) {
+    return client.executeFunctionWithin(ModbusClient::fcUpdateFirmware, packet,
+                                        attemptMs + Tarvek::firmwareDeadlineGraceMs);
+}
+
 // The coupler object died while a packet was under way.
 [[noreturn]] void gone() {
     throw TarvekException(QStringLiteral("The coupler object was destroyed"));
@@ -52,7 +59,7 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
     try {
         progress("Starting firmware update...");
         QByteArray reply(2, '\0');
-        const ModbusResult firstRequest = client->writeUpdateFirmware(packet);
+        const ModbusResult firstRequest = sendPage(*client, packet, firstAttemptMs);
         const auto first = co_await firstRequest.withTimeout(firstAttemptMs);
         if (!*alive)
             gone();
@@ -76,7 +83,7 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
         }
 
         progress("Performing firmware update...");
-        const ModbusResult secondRequest = client->writeUpdateFirmware(packet);
+        const ModbusResult secondRequest = sendPage(*client, packet, retryAttemptMs);
         const auto second = co_await secondRequest.withTimeout(retryAttemptMs);
         if (!*alive)
             gone();
@@ -107,7 +114,7 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
     diagLog(QStringLiteral("Recovery reconnection successful - final attempt"));
     progress("Retrying firmware update...");
     try {
-        const ModbusResult lastRequest = client->writeUpdateFirmware(packet);
+        const ModbusResult lastRequest = sendPage(*client, packet, retryAttemptMs);
         const auto last = co_await lastRequest.withTimeout(retryAttemptMs);
         if (!*alive)
             gone();

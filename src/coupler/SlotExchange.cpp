@@ -29,14 +29,7 @@ void Tarvek::addSlot(std::unique_ptr<Slot> slot) {
         slots[i]->slotCfg.slotIndex = int(i) + 1;
 }
 
-QCoro::Task<void> Tarvek::pollSlotsIds() {
-    slots.clear();
-    co_await _connect();
-    if (!isConnected || !client)
-        co_return;
-    const QByteArray reply = co_await client->requestSlotIDs();
-
-    // The whole list is checked before any slot is made, so a malformed reply leaves no half station.
+std::vector<quint32> Tarvek::parseSlotIds(const QByteArray& reply) {
     if (reply.size() % 4 != 0)
         throw TarvekException(
             QStringLiteral("Malformed slot ID list: %1 bytes is not a multiple of 4").arg(reply.size()));
@@ -47,6 +40,20 @@ QCoro::Task<void> Tarvek::pollSlotsIds() {
     if (attached > maxSlots)
         throw TarvekException(
             QStringLiteral("Malformed slot ID list: %1 modules reported, at most %2 fit").arg(attached).arg(maxSlots));
+    return ids;
+}
+
+QCoro::Task<void> Tarvek::pollSlotsIds() {
+    slots.clear();
+    co_await _connect();
+    if (!isConnected || !client) {
+        failedSteps << QStringLiteral("Slot IDs not read: no connection to ") + ip;
+        co_return;
+    }
+    const QByteArray reply = co_await client->requestSlotIDs();
+
+    // The whole list is checked before any slot is made, so a malformed reply leaves no half station.
+    const std::vector<quint32> ids = parseSlotIds(reply);
 
     for (quint32 id : ids) {
         diagLog(QStringLiteral("Slot ID: ") + QString::number(id, 16));
@@ -88,10 +95,40 @@ void Tarvek::applySlotConfig(const QByteArray& block) {
         slots[i]->slotCfg.slotIndex = int(i) + 1;
 }
 
-QCoro::Task<void> Tarvek::getSlotConfig() {
+QCoro::Task<bool> Tarvek::checkSlotsAgainstDevice() {
     co_await _connect();
     if (!isConnected || !client)
+        co_return false;
+    const ModbusResult request = client->requestSlotIDs();
+    QByteArray reply;
+    try {
+        reply = co_await request;
+    } catch (const std::exception& e) {
+        throw TarvekException(QStringLiteral("The device's module list could not be read (%1)").arg(errorText(e)));
+    }
+    std::vector<quint32> device;
+    for (quint32 id : parseSlotIds(reply))
+        if (id != 0)
+            device.push_back(id);
+    const auto name = [](quint32 id) { return QStringLiteral("0x%1").arg(id, 8, 16, QChar('0')); };
+    if (device.size() != slots.size())
+        throw TarvekException(QStringLiteral("The device has %1 module(s), the configuration %2")
+                                  .arg(device.size())
+                                  .arg(slots.size()));
+    for (size_t i = 0; i < device.size(); ++i)
+        if (device[i] != slots[i]->slotCfg.id)
+            throw TarvekException(QStringLiteral("Slot %1: the device has module %2, the configuration %3")
+                                      .arg(i + 1)
+                                      .arg(name(device[i]), name(slots[i]->slotCfg.id)));
+    co_return true;
+}
+
+QCoro::Task<void> Tarvek::getSlotConfig() {
+    co_await _connect();
+    if (!isConnected || !client) {
+        failedSteps << QStringLiteral("I/O configuration not read: no connection to ") + ip;
         co_return;
+    }
     const QByteArray block = co_await client->readIOSlotsCfg();
     applySlotConfig(block);
 }

@@ -146,6 +146,7 @@ QCoro::Task<void> Tarvek::getSystemConfig() {
     co_await _connect();
     if (!isConnected || !client) {
         diagLog(QStringLiteral("Failed to connect to device"));
+        failedSteps << QStringLiteral("System configuration not read: no connection to ") + ip;
         co_return;
     }
     const QByteArray block = co_await client->readCouplerCfg();
@@ -199,6 +200,7 @@ QCoro::Task<void> Tarvek::setSystemConfig() {
     co_await _connect();
     if (!isConnected || !client) {
         diagLog(QStringLiteral("Failed to connect to device"));
+        failedSteps << QStringLiteral("System configuration not sent: no connection to ") + ip;
         co_return;
     }
     const QByteArray block = generateParsedSystemConfig();

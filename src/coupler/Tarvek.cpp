@@ -2,7 +2,11 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "link/Exceptions.h"
 #include "link/ModbusConnection.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace tarvek {
 
@@ -21,12 +25,38 @@ Tarvek::~Tarvek() {
 QCoro::Task<void> Tarvek::_connect() {
     if (client && isConnected)
         co_return;
+    m_lastConnectTimedOut = false;
     const std::shared_ptr<bool> alive = m_alive;
     auto attempt = createTcpClient(ip, port);
+    attempt->requestTimeoutMs = requestTimeoutMs;
+    attempt->connectTimeoutMs = connectLimitMs; // whichever operation opens the connection
+    const std::weak_ptr<ModbusClientImpl> weakAttempt = attempt;
+    attempt->onConnectionLost = [this, alive, weakAttempt](const QString& reason) {
+        // Runs inside the client's handlers: only flags change here; the owner's hook runs from
+        // the event loop, where it may disconnect or reconnect freely.
+        if (!*alive)
+            return;
+        const auto lost = weakAttempt.lock();
+        if (!lost || client != lost)
+            return;
+        isConnected = false;
+        diagLog(QStringLiteral("Connection lost: ") + reason);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, reason] {
+                if (*alive && onConnectionLost)
+                    onConnectionLost(reason);
+            },
+            Qt::QueuedConnection);
+    };
     client = attempt;
     QString failure;
+    bool timedOut = false;
     try {
         co_await attempt->connect();
+    } catch (const ConnectTimeoutError& e) {
+        failure = errorText(e);
+        timedOut = true;
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
@@ -37,6 +67,7 @@ QCoro::Task<void> Tarvek::_connect() {
         if (client == attempt) {
             client.reset();
             isConnected = false;
+            m_lastConnectTimedOut = timedOut;
         }
         co_return;
     }
@@ -55,6 +86,7 @@ QCoro::Task<void> Tarvek::closeClient(std::shared_ptr<ModbusClientImpl> c) {
 
 void Tarvek::disconnect() {
     if (client) {
+        client->onConnectionLost = nullptr; // closing on purpose is not a loss
         try {
             closeClient(std::move(client)); // started, not awaited
         } catch (const std::exception& e) {
@@ -65,31 +97,36 @@ void Tarvek::disconnect() {
     isConnected = false;
 }
 
-QCoro::Task<void> Tarvek::connectInBackground(Tarvek* self, OneShot<bool> done) {
-    co_await self->_connect();
-    done.complete(true);
-}
-
 QCoro::Task<void> Tarvek::getSystemStatus() {
-    OneShot<bool> connected;
-    connectInBackground(this, connected); // goes on in the background if the limit passes first
-    const auto inTime = co_await connected.withTimeout(connectLimitMs);
-    if (!inTime) {
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await _connect(); // bounded by connectLimitMs
+    if (!*alive)
+        co_return;
+    if (m_lastConnectTimedOut) {
         diagLog(QStringLiteral("Connection timed out after 3 seconds."));
         status = TarvekStatus::initializing;
+        failedSteps << QStringLiteral("Connection to %1 timed out").arg(ip);
     }
-    if (!isConnected || !client)
+    if (!isConnected || !client) {
+        if (!m_lastConnectTimedOut)
+            failedSteps << QStringLiteral("Failed to connect to device at ") + ip;
         co_return;
+    }
 
     try {
         const ModbusResult request = client->requestSystemStatus();
         const auto reply = co_await request.withTimeout(statusLimitMs);
+        if (!*alive)
+            co_return;
         QByteArray payload;
         if (!reply) {
             diagLog(QStringLiteral("System status request timed out after 1 second."));
             status = TarvekStatus::initializing;
+            failedSteps << QStringLiteral("System status request timed out");
         } else {
             payload = *reply;
+            if (payload.isEmpty())
+                failedSteps << QStringLiteral("System status reply is empty");
         }
         if (!payload.isEmpty()) {
             const int code = quint8(payload[0]);
@@ -100,8 +137,11 @@ QCoro::Task<void> Tarvek::getSystemStatus() {
             diagLog(QStringLiteral("System status: ") + toString(status));
         }
     } catch (const std::exception& e) {
+        if (!*alive)
+            co_return;
         diagLog(QStringLiteral("Error getting system status: ") + errorText(e));
         status = TarvekStatus::initializing;
+        failedSteps << QStringLiteral("Error getting system status: ") + errorText(e);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -68,6 +69,12 @@ public:
     // socket error or an expired request deadline; never for disconnect(). The argument is the
     // reason as the user should read it. Set by whoever shows the coupler (the window, a tool).
     std::function<void(const QString& reason)> onConnectionLost;
+
+    // Steps that gave up without an error reaching their caller: no connection, a connect that
+    // ran out of time, a status query without a usable reply, a reply of the wrong length. The
+    // screens go on as before; procedures that must tell (the connect sequence, the configure
+    // flow, the command-line tool) clear the list before they start and read it afterwards.
+    QStringList failedSteps;
     int versionMajor = 1;
     int versionMinor = 0;
     int versionPatch = 0;
@@ -95,6 +102,12 @@ public:
     // ---- slots and the I/O configuration block
     static constexpr int ioSlotsCfgLength = 720;
     QCoro::Task<void> pollSlotsIds();
+    // The module IDs of a slot ID reply (0x49), checked whole: a length that is not a multiple of
+    // four or more than maxSlots attached modules throws TarvekException.
+    static std::vector<quint32> parseSlotIds(const QByteArray& reply);
+    // Reads the device's module list again and compares it with the slots, in rack order.
+    // False: no connection could be made. Throws when the list cannot be read or does not match.
+    QCoro::Task<bool> checkSlotsAgainstDevice();
     void addSlot(std::unique_ptr<Slot> slot);
     QCoro::Task<void> getSlotConfig();
     QByteArray generateIoSlotsCfgPayload() const;
@@ -132,10 +145,14 @@ public:
     int reconnectPauseMs = defaultReconnectPauseMs;
     QCoro::Task<QByteArray> updateFirmware(QByteArray packet, std::function<void(const QString&)> onProgress);
 
+    // How much longer than an attempt's own limit a firmware packet's request deadline is: the
+    // attempt's limit (and its recovery) always comes first.
+    static constexpr int firmwareDeadlineGraceMs = 1000;
+
 private:
+    bool m_lastConnectTimedOut = false;
     QCoro::Task<void> reconnectForFirmware(); // disconnect, pause, _connect (FirmwareUpdate.cpp)
     static QCoro::Task<void> closeClient(std::shared_ptr<ModbusClientImpl> client);
-    static QCoro::Task<void> connectInBackground(Tarvek* self, OneShot<bool> done);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -16,6 +16,7 @@ FirmwareUpdateSession::FirmwareUpdateSession(Tarvek& coupler, QByteArray firmwar
     : QObject(parent), m_coupler(coupler), m_firmware(std::move(firmware)) {
     m_totalPages = UpdateFirmwarePacket::pagesFor(m_firmware.size());
     m_handshakeTimer.setSingleShot(true);
+    m_handshakeTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_handshakeTimer, &QTimer::timeout, this, &FirmwareUpdateSession::onHandshakeTimeout);
 }
 

@@ -4,6 +4,10 @@ namespace tarvek {
 
 ModbusException::ModbusException(QString msg) : message(std::move(msg)), m_text(toString().toUtf8()) {}
 
+ModbusTimeoutException::ModbusTimeoutException(int fc)
+    : ModbusException(QStringLiteral("Request timed out: function 0x%1").arg(fc, 2, 16, QChar('0'))),
+      functionCode(fc) {}
+
 std::exception_ptr exceptionForCode(int code) {
     switch (code) {
     case 1: return std::make_exception_ptr(ModbusIllegalFunctionException());

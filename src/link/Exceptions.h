@@ -42,6 +42,15 @@ public:
     explicit ModbusConnectException(const QString& message) : ModbusException(message) {}
 };
 
+// A request whose deadline passed before its reply came. The connection it was sent on is closed
+// and every other request on it fails with the same error, so a late reply can never be taken
+// for the answer to a later request.
+class ModbusTimeoutException : public ModbusException {
+public:
+    explicit ModbusTimeoutException(int functionCode);
+    int functionCode = 0;
+};
+
 // The error a Modbus exception response carries, by its exception code.
 std::exception_ptr exceptionForCode(int code);
 
@@ -49,6 +58,13 @@ std::exception_ptr exceptionForCode(int code);
 class SocketError : public std::runtime_error {
 public:
     explicit SocketError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A connection that was not open within its time limit.
+class ConnectTimeoutError : public SocketError {
+public:
+    explicit ConnectTimeoutError(int ms)
+        : SocketError(QStringLiteral("Connection not open within %1 ms").arg(ms)) {}
 };
 
 } // namespace tarvek

@@ -4,6 +4,7 @@
 #include "common/OneShot.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,8 @@ using ResponseHandler = std::function<void(ModbusResult& result, int functionCod
 struct PendingCallback {
     ModbusResult result;
     ResponseHandler handler;
+    // When the reply must have come (Forever: no deadline).
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
     void respond(int functionCode, const QByteArray& payload) { handler(result, functionCode, payload); }
 };
 
@@ -35,6 +38,8 @@ struct Request {
     QByteArray data;
     ResponseHandler handler;
     ModbusResult result;
+    // The request's own deadline in ms once sent; negative: the client's requestTimeoutMs.
+    int deadlineMs = -1;
 };
 
 } // namespace tarvek

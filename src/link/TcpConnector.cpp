@@ -11,7 +11,10 @@ namespace tarvek {
 
 TcpConnector::TcpConnector(QString addr, int p) : address(std::move(addr)), port(p) {}
 
-TcpConnector::~TcpConnector() { destroySocket(); }
+TcpConnector::~TcpConnector() {
+    *m_alive = false;
+    destroySocket();
+}
 
 void TcpConnector::destroySocket() {
     if (!socket)
@@ -22,7 +25,13 @@ void TcpConnector::destroySocket() {
     s->deleteLater();
 }
 
-QCoro::Task<void> TcpConnector::connect() {
+void TcpConnector::abort() {
+    m_failed = true;
+    receiveBuffer.clear();
+    destroySocket();
+}
+
+QCoro::Task<void> TcpConnector::connect(int timeoutMs) {
     destroySocket();
     m_failed = false;
     receiveBuffer.clear();
@@ -51,7 +60,18 @@ QCoro::Task<void> TcpConnector::connect() {
     });
 
     s->connectToHost(address, quint16(port));
-    co_await opened;
+    if (timeoutMs <= 0) {
+        co_await opened;
+        co_return;
+    }
+    const auto inTime = co_await opened.withTimeout(timeoutMs);
+    if (!inTime) {
+        // A host that never completes the handshake: the attempt ends here, whatever the socket's
+        // own (much longer) limit says.
+        if (socket == s)
+            destroySocket();
+        throw ConnectTimeoutError(timeoutMs);
+    }
 }
 
 bool TcpConnector::write(int functionCode, const QByteArray& payload) {
@@ -70,6 +90,7 @@ bool TcpConnector::write(int functionCode, const QByteArray& payload) {
     frame.append(payload);
     qCDebug(lcTcpConnector).noquote() << "SEND: " + dumpHexToString(frame);
     socket->write(frame);
+    socket->flush(); // out now, not on the next round of the event loop
     return true;
 }
 
@@ -111,8 +132,15 @@ void TcpConnector::_onData(const QByteArray& chunk) {
         const int functionCode = quint8(receiveBuffer[7]);
         const QByteArray payload = receiveBuffer.mid(headerLength, length - 2);
         receiveBuffer.remove(0, length + 6);
-        if (onResponse)
-            onResponse(functionCode, payload);
+        if (onResponse) {
+            // The buffer is consistent before the handler runs: it may resume a caller that sends
+            // the next request, closes the connection or drops the client with this connector.
+            const std::shared_ptr<bool> alive = m_alive;
+            const auto deliver = onResponse;
+            deliver(functionCode, payload);
+            if (!*alive || !socket)
+                return;
+        }
     }
 }
 

@@ -29,13 +29,17 @@ public:
     QTcpSocket* socket = nullptr;
     QByteArray receiveBuffer;
 
-    // Opens the connection; no time limit of its own. Throws SocketError on failure.
-    QCoro::Task<void> connect();
+    // Opens the connection within timeoutMs (zero or negative: no limit of its own). Throws
+    // SocketError on failure, ConnectTimeoutError when the limit passed first (the attempt is
+    // abandoned and its socket closed).
+    QCoro::Task<void> connect(int timeoutMs = 0);
     // Builds and sends one frame.
     // Returns false when there is no open connection to write to.
     bool write(int functionCode, const QByteArray& payload);
     // Closes the socket, waiting for the close, then destroys it.
     QCoro::Task<void> close();
+    // Drops the connection at once; no callback runs for it (the caller reports what happened).
+    void abort();
 
     // The frame cutter, fed with every chunk the socket delivers.
     void _onData(const QByteArray& chunk);
@@ -45,6 +49,9 @@ public:
 private:
     void destroySocket();
     bool m_failed = false;
+    // Cleared by the destructor: a response handler may drop the whole client (and this
+    // connector with it) while the frame cutter is still on the stack.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace tarvek

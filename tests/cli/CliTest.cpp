@@ -155,12 +155,7 @@ TEST(CliStatus, PrintsTheStatusName) {
     EXPECT_EQ(runTool({"status", configured.address()}).text(), "operationOk\n");
     EXPECT_EQ(runTool({"status", waiting.address()}).text(), "waitingConfig\n");
     EXPECT_EQ(runTool({"status", mismatched.address()}).text(), "slotMismatch\n");
-    // A status reply that never comes counts as initializing after the one-second limit.
-    SimStation silent;
-    silent.device.faults.silent = {0x57};
-    const ToolResult r = runTool({"status", silent.address()});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.text(), "initializing\n");
+    // A status reply that never comes is no status: CliFaults.StatusWithoutAReplySaysSo.
 }
 
 TEST(CliStatus, UnreachableDeviceIsRefused) {

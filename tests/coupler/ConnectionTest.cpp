@@ -4,6 +4,7 @@
 #include "FakeTcpPeer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
+#include "StuckListener.h"
 
 #include <QElapsedTimer>
 
@@ -128,13 +129,86 @@ TEST(Tarvek, DisconnectThenAnyOperationOpensAFreshConnection) {
     EXPECT_EQ(f.peer.received().left(2).toHex(), QByteArray("0001")) << "transaction ids start again at 1";
 }
 
-TEST(Tarvek, LostConnectionFailsTheNextOperationAtOnce) {
+TEST(Tarvek, LostConnectionIsNoticedOnceAndTheNextOperationReconnects) {
     Fixture f;
     f.answerStatus(QByteArray(1, 2));
+    QStringList lost;
+    f.coupler.onConnectionLost = [&](const QString& reason) { lost << reason; };
     runTask(f.coupler.getSystemStatus());
     f.peer.closeClient();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !f.peer.hasClient(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !lost.isEmpty(); }, 2000));
     testsupport::spinFor(50);
-    EXPECT_TRUE(f.coupler.isConnected) << "the coupler object still counts the connection as open";
-    EXPECT_THROW(runTask(f.coupler.getSystemConfig(), 2000), ModbusConnectException);
+    EXPECT_FALSE(f.coupler.isConnected) << "the coupler counts the connection as gone";
+    EXPECT_EQ(lost, QStringList{QStringLiteral("The coupler closed the connection")});
+    runTask(f.coupler.getSystemStatus());
+    EXPECT_TRUE(f.coupler.isConnected);
+    EXPECT_EQ(f.peer.connectionCount(), 2);
+
+    // Disconnecting on purpose is no loss.
+    f.coupler.disconnect();
+    testsupport::spinFor(100);
+    EXPECT_EQ(lost.size(), 1);
+}
+
+TEST(Tarvek, ExpiredDeadlineFailsTheReadClosesAndReportsTheLoss) {
+    Fixture f;
+    f.coupler.requestTimeoutMs = 250;
+    f.answerStatus(QByteArray(1, 2));
+    runTask(f.coupler.getSystemStatus());
+    ASSERT_TRUE(f.coupler.isConnected);
+    EXPECT_EQ(f.coupler.client->requestTimeoutMs, 250) << "the coupler's deadline goes to its client";
+    f.peer.onData = nullptr; // from now on silent
+    QStringList lost;
+    f.coupler.onConnectionLost = [&](const QString& reason) { lost << reason; };
+    QElapsedTimer t;
+    t.start();
+    try {
+        runTask(f.coupler.getSystemConfig(), 3000);
+        ADD_FAILURE() << "the read must fail";
+    } catch (const ModbusTimeoutException& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "MODBUS ERROR: Request timed out: function 0x51");
+    }
+    EXPECT_GE(t.elapsed(), 245);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(f.coupler.isConnected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !lost.isEmpty(); }, 1000));
+    EXPECT_EQ(lost, QStringList{QStringLiteral("Request timed out: function 0x51")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !f.peer.hasClient(); }));
+}
+
+TEST(Tarvek, EveryConnectIsBoundedByTheConnectLimit) {
+    testsupport::StuckListener stuck;
+    ASSERT_NE(stuck.port(), 0);
+    Tarvek coupler;
+    coupler.ip = QStringLiteral("127.0.0.1");
+    coupler.port = stuck.port();
+    coupler.connectLimitMs = 300;
+    coupler.status = TarvekStatus::operationOk;
+    testsupport::LogCapture log;
+    // Not only the status query: a plain read opens the connection within the same limit.
+    QElapsedTimer t;
+    t.start();
+    runTask(coupler.getSystemConfig(), 5000);
+    EXPECT_GE(t.elapsed(), 295);
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_FALSE(coupler.isConnected);
+    EXPECT_FALSE(coupler.failedSteps.isEmpty());
+
+    t.restart();
+    runTask(coupler.getSystemStatus(), 5000);
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_TRUE(log.contains(QStringLiteral("Connection timed out after 3 seconds.")));
+    EXPECT_EQ(coupler.status, TarvekStatus::initializing);
+}
+
+TEST(Tarvek, StatusQueryWithoutAUsableReplyIsAFailedStep) {
+    Fixture f;
+    runTask(f.coupler.getSystemStatus()); // silent peer: the 1-second limit (150 ms here)
+    EXPECT_TRUE(f.coupler.isConnected) << "the status limit keeps the connection";
+    EXPECT_EQ(f.coupler.failedSteps, QStringList{QStringLiteral("System status request timed out")});
+    f.coupler.failedSteps.clear();
+    f.answerStatus(QByteArray(1, 2));
+    f.coupler.disconnect();
+    runTask(f.coupler.getSystemStatus());
+    EXPECT_TRUE(f.coupler.failedSteps.isEmpty());
 }

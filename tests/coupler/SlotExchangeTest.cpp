@@ -171,3 +171,26 @@ TEST(IpAddress, Validation) {
     for (const char* good : {"198.18.0.10", "0.0.0.0", "255.255.255.255", " 10 . 1 .2.3"})
         EXPECT_TRUE(isValidIpAddress(QString::fromLatin1(good))) << good;
 }
+
+TEST(Configure, ASlotListOfNineModulesSendsNothing) {
+    FakeTcpPeer peer;
+    // Nine attached modules: more than a coupler takes, so the list is malformed.
+    QByteArray nine;
+    for (int i = 0; i < 9; ++i)
+        nine += QByteArray::fromHex("04a000e8");
+    peer.onData = [&](const QByteArray& chunk) {
+        if (chunk.size() >= 8 && quint8(chunk[7]) == 0x49)
+            peer.send(FakeTcpPeer::frame(0x49, nine));
+    };
+    Tarvek coupler;
+    coupler.ip = "127.0.0.1";
+    coupler.port = peer.port();
+    buildStation(coupler, {"TK-101", "TK-401"});
+    std::vector<Notice> notices;
+    EXPECT_EQ(runTask(performConfiguration(coupler, [&](const Notice& n) { notices.push_back(n); })),
+              ConfigureOutcome::failed);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains("Malformed slot ID list")) << notices[0].text.toStdString();
+    testsupport::spinFor(50);
+    EXPECT_EQ(peer.received().size(), 16) << "only the slot list request went out";
+}

@@ -2,6 +2,7 @@
 
 #include "coupler/ConnectSequence.h"
 #include "sim/SimCoupler.h"
+#include "modules/CreateSlot.h"
 #include "sim/SimServer.h"
 
 #include "RunTask.h"
@@ -156,5 +157,43 @@ TEST(Configure, DhcpQuestionDecidesWhetherAnythingIsSent) {
         EXPECT_EQ(runTask(handleConfigureDevice(s.coupler, ask, [](const Notice&) {})), c.outcome);
         EXPECT_EQ(s.asked(0x52), c.outcome == ConfigureOutcome::sent);
         EXPECT_EQ(s.asked(0x54), c.outcome == ConfigureOutcome::sent);
+    }
+}
+
+TEST(Configure, NothingIsWrittenUnlessTheDevicesModuleListIsReadAndMatches) {
+    // Slots built without the device (as after a failed slot read, or offline from a file).
+    struct Case {
+        const char* name;
+        QStringList deviceModules;
+        QStringList stationModules;
+        int exceptionOn49; // 0: none
+        const char* noticeHas;
+    };
+    const Case cases[] = {
+        {"refused slot list", {"TK-101", "TK-202"}, {"TK-101", "TK-202"}, 1, "could not be read"},
+        {"other module", {"TK-101", "TK-202"}, {"TK-101", "TK-401"}, 0, "Slot 2: the device has module"},
+        {"fewer modules", {"TK-101"}, {"TK-101", "TK-202"}, 0, "The device has 1 module(s), the configuration 2"},
+        {"more modules", {"TK-101", "TK-202", "TK-401"}, {"TK-101", "TK-202"}, 0, "The device has 3 module(s)"},
+    };
+    for (const Case& c : cases) {
+        Station s(c.deviceModules);
+        if (c.exceptionOn49)
+            s.device.faults.exceptions[0x49] = c.exceptionOn49;
+        s.coupler.ip = QStringLiteral("127.0.0.1");
+        s.coupler.port = s.server.port();
+        for (const QString& code : c.stationModules)
+            s.coupler.addSlot(CreateSlot::createSlotByCode(code));
+        s.coupler.updateStatusBitDescriptors();
+        s.coupler.updateMbSlotsDescriptors();
+        const auto outcome =
+            runTask(performConfiguration(s.coupler, [&](const Notice& n) { s.notices.push_back(n); }));
+        EXPECT_EQ(outcome, ConfigureOutcome::failed) << c.name;
+        EXPECT_TRUE(s.asked(0x49)) << c.name;
+        EXPECT_FALSE(s.asked(0x52)) << c.name;
+        EXPECT_FALSE(s.asked(0x54)) << c.name;
+        ASSERT_EQ(s.notices.size(), 1u) << c.name;
+        EXPECT_EQ(s.notices[0].color, NoticeColor::red);
+        EXPECT_TRUE(s.notices[0].text.startsWith("Error checking device configuration: Exception: ")) << c.name;
+        EXPECT_TRUE(s.notices[0].text.contains(c.noticeHas)) << s.notices[0].text.toStdString();
     }
 }

@@ -2,11 +2,20 @@
 #include "link/ModbusConnection.h"
 #include "link/Util.h"
 
+#include "common/Log.h"
+
 #include "FakeTcpPeer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
+#include "StuckListener.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using namespace tarvek;
 using testsupport::FakeTcpPeer;
@@ -72,12 +81,17 @@ TEST(ModbusClient, FrameHeaderTransactionIdsAndWrapAround) {
 
 TEST(ModbusClient, SameCodeQueuesUntilTheFirstResponseIsDispatched) {
     Link link;
-    testing::internal::CaptureStdout();
-    auto first = link.client->readCouplerCfg();
-    auto second = link.client->readCouplerCfg();
-    const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("lock PendingKey(112)\n"), std::string::npos);
-    EXPECT_NE(console.find("waiting queue length 1 key PendingKey(112)\n"), std::string::npos);
+    ModbusResult first, second;
+    {
+        // The per-request lines are off by default (nothing on stdout) and on in their category.
+        testing::internal::CaptureStdout();
+        testsupport::LogCapture log({QStringLiteral("tarvek.requests")});
+        first = link.client->readCouplerCfg();
+        second = link.client->readCouplerCfg();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string());
+        EXPECT_EQ(log.lines(QStringLiteral("tarvek.requests")),
+                  (QStringList{"lock PendingKey(112)", "waiting queue length 1 key PendingKey(112)"}));
+    }
 
     ASSERT_TRUE(link.received(16));
     testsupport::spinFor(100);
@@ -91,6 +105,13 @@ TEST(ModbusClient, SameCodeQueuesUntilTheFirstResponseIsDispatched) {
     EXPECT_EQ(runTask(await(second)), QByteArray("two"));
     EXPECT_TRUE(link.client->locks.empty());
     EXPECT_TRUE(link.client->waitingQueue.empty());
+    {
+        testsupport::LogCapture quiet;
+        auto third = link.client->requestSystemStatus();
+        EXPECT_TRUE(quiet.lines(QStringLiteral("tarvek.requests")).isEmpty()) << "off unless switched on";
+        link.peer.send(FakeTcpPeer::frame(0x57, QByteArray(1, 2)));
+        runTask(await(third));
+    }
 }
 
 TEST(ModbusClient, DifferentCodesInFlightTogetherAndNeverCross) {
@@ -226,4 +247,173 @@ TEST(ModbusClient, ConnectFailsWithTheSocketError) {
     EXPECT_THROW(runTask(client->connect()), SocketError);
     EXPECT_EQ(failureOf(client->readCouplerCfg()),
               QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
+}
+
+// ---- deadlines
+
+namespace {
+// Every request chunk is answered with one 0x57 reply per 16-byte request frame.
+void answerEveryStatusRequest(FakeTcpPeer& peer) {
+    peer.onData = [&peer](const QByteArray& chunk) {
+        for (int i = 0; i < chunk.size() / 16; ++i)
+            peer.send(FakeTcpPeer::frame(0x57, QByteArray(1, 2)));
+        peer.clearReceived();
+    };
+}
+
+QCoro::Task<int> sequentialStatusRequests(ModbusClientImpl& client, int count) {
+    int answered = 0;
+    for (int i = 0; i < count; ++i) {
+        const ModbusResult request = client.requestSystemStatus();
+        const auto reply = co_await request.withTimeout(5000);
+        if (reply)
+            ++answered;
+    }
+    co_return answered;
+}
+
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+} // namespace
+
+TEST(ModbusClientDeadline, ExpiredRequestClosesTheConnectionAndFailsEverythingOnIt) {
+    Link link;
+    link.client->requestTimeoutMs = 300;
+    int lost = 0;
+    QString reason;
+    link.client->onConnectionLost = [&](const QString& why) {
+        ++lost;
+        reason = why;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    auto silent = link.client->readCouplerCfg();
+    auto other = link.client->requestSlotIDs();
+    auto queued = link.client->readCouplerCfg();
+    ASSERT_TRUE(link.received(32));
+    const QString timedOut = QStringLiteral("MODBUS ERROR: Request timed out: function 0x51");
+    EXPECT_EQ(failureOf(silent), timedOut);
+    EXPECT_GE(clock.elapsed(), 295);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(failureOf(other), timedOut) << "everything pending on the connection fails the same way";
+    EXPECT_EQ(failureOf(queued), timedOut);
+    EXPECT_TRUE(waitUntil([&] { return !link.peer.hasClient(); })) << "the connection is closed";
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(reason, QStringLiteral("Request timed out: function 0x51"));
+    // Nothing more goes out on it: a later request fails at once with the same error.
+    const int sent = link.client->connector->transactionCounter;
+    EXPECT_EQ(failureOf(link.client->requestSystemStatus()).toStdString(), timedOut.toStdString());
+    EXPECT_EQ(link.client->connector->transactionCounter, sent);
+    EXPECT_FALSE(link.client->deadlineTimer().isActive());
+    EXPECT_EQ(lost, 1);
+}
+
+TEST(ModbusClientDeadline, EachRequestsClockStartsWhenItIsSent) {
+    Link link;
+    link.client->requestTimeoutMs = 300;
+    // Every reply comes 200 ms after its request: three in a row take 600 ms, none too late.
+    link.peer.onData = [&](const QByteArray&) {
+        QTimer::singleShot(200, &link.peer, [&] { link.peer.send(FakeTcpPeer::frame(0x51, "late but in time")); });
+    };
+    auto first = link.client->readCouplerCfg();
+    auto second = link.client->readCouplerCfg(); // queued behind the first
+    EXPECT_EQ(runTask(await(first)), QByteArray("late but in time"));
+    EXPECT_EQ(runTask(await(second)), QByteArray("late but in time"));
+    auto third = link.client->readCouplerCfg();
+    EXPECT_EQ(runTask(await(third)), QByteArray("late but in time"));
+    EXPECT_TRUE(link.peer.hasClient());
+    EXPECT_FALSE(link.client->deadlineTimer().isActive()) << "nothing pending, no timer running";
+}
+
+TEST(ModbusClientDeadline, LossIsReportedOnceAndNeverForClose) {
+    {
+        Link link;
+        int lost = 0;
+        QString reason;
+        link.client->onConnectionLost = [&](const QString& why) {
+            ++lost;
+            reason = why;
+        };
+        auto pending = link.client->readCouplerCfg();
+        ASSERT_TRUE(link.received(16));
+        link.peer.closeClient();
+        EXPECT_EQ(failureOf(pending),
+                  QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
+        testsupport::spinFor(50);
+        EXPECT_EQ(lost, 1);
+        EXPECT_EQ(reason, QStringLiteral("The coupler closed the connection"));
+    }
+    {
+        Link link;
+        link.client->requestTimeoutMs = 100;
+        int lost = 0;
+        link.client->onConnectionLost = [&](const QString&) { ++lost; };
+        auto pending = link.client->readCouplerCfg();
+        ASSERT_TRUE(link.received(16));
+        runTask(link.client->close());
+        testsupport::spinFor(300); // past the deadline
+        EXPECT_TRUE(pending.hasError());
+        EXPECT_EQ(lost, 0) << "closing on purpose is no loss, and no deadline fires after it";
+    }
+}
+
+TEST(ModbusClientDeadline, TenThousandRequestsLeaveNoTimerAndNoMemoryBehind) {
+    const ConsoleSink previous = setConsoleSink([](const QString&) {});
+    Link link;
+    link.client->requestTimeoutMs = 5000;
+    answerEveryStatusRequest(link.peer);
+    ASSERT_EQ(runTask(sequentialStatusRequests(*link.client, 500)), 500); // warm-up
+    testsupport::spinFor(20);
+    const size_t before = heapInUse();
+    ASSERT_EQ(runTask(sequentialStatusRequests(*link.client, 10000), 120000), 10000);
+    testsupport::spinFor(20);
+    const size_t after = heapInUse();
+    setConsoleSink(previous);
+
+    // The client's one deadline timer is stopped, and no timer of any wait is left running.
+    EXPECT_FALSE(link.client->deadlineTimer().isActive());
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()
+                    ->registeredTimers(const_cast<QTimer*>(&link.client->deadlineTimer()))
+                    .isEmpty());
+    // A timer (or its bookkeeping) left behind per request would be about 5 MB here.
+    const auto grown = qint64(after) - qint64(before);
+    EXPECT_LT(grown, 256 * 1024) << "heap grew by " << grown << " bytes over 10,000 requests";
+}
+
+TEST(ModbusClientDeadline, ConnectToAHostThatNeverAnswersEndsAtItsLimit) {
+    testsupport::StuckListener stuck;
+    ASSERT_NE(stuck.port(), 0);
+    auto client = createTcpClient(QStringLiteral("127.0.0.1"), stuck.port());
+    client->connectTimeoutMs = 400;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(client->connect()), ConnectTimeoutError);
+    EXPECT_GE(clock.elapsed(), 395);
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(client->connector->socket) << "the abandoned attempt's socket is gone";
+}
+
+TEST(ModbusClient, ACallerResumedByItsReplyMayDropTheClient) {
+    // The caller resumes inside the socket handler: the cutter and the maps must be settled
+    // before, and nothing of the client may be touched after, even with a second frame waiting
+    // in the same segment.
+    FakeTcpPeer peer;
+    auto client = createTcpClient(QStringLiteral("127.0.0.1"), peer.port());
+    runTask(client->connect());
+    ASSERT_TRUE(waitUntil([&] { return peer.hasClient(); }));
+    const ModbusResult first = client->readCouplerCfg();
+    const ModbusResult second = client->requestSystemStatus();
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 32; }));
+    bool dropped = false;
+    auto dropOnReply = [&]() -> QCoro::Task<void> {
+        const QByteArray reply = co_await first;
+        EXPECT_EQ(reply, QByteArray("x"));
+        client.reset(); // the last owner
+        dropped = true;
+    };
+    QCoro::Task<void> waiting = dropOnReply();
+    peer.send(FakeTcpPeer::frame(0x51, "x") + FakeTcpPeer::frame(0x57, "y"));
+    ASSERT_TRUE(waitUntil([&] { return dropped; }));
+    EXPECT_EQ(failureOf(second), QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
 }

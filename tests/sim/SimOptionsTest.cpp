@@ -39,6 +39,8 @@ TEST(SimOptions, ReadsEveryOption) {
                                 "3:2",
                                 "--drop-after",
                                 "4",
+                                "--close-on",
+                                "0x52,0x54",
                                 "--split",
                                 "--advertise",
                                 "198.18.0.2:502"});
@@ -55,6 +57,7 @@ TEST(SimOptions, ReadsEveryOption) {
     EXPECT_EQ(o.faults.exceptions, (std::map<int, int>{{0x51, 2}, {0x49, 6}}));
     EXPECT_EQ(o.faults.nacks, (std::map<int, int>{{3, 2}}));
     EXPECT_EQ(o.faults.dropAfter, 4);
+    EXPECT_EQ(o.faults.closeOn, (std::set<int>{0x52, 0x54}));
     EXPECT_TRUE(o.faults.split);
     EXPECT_EQ(*o.advertiseAddress, QStringLiteral("198.18.0.2"));
 

@@ -264,3 +264,35 @@ TEST(SimServer, NetworkChangeDropsConnectionsAndMovesThePort) {
     const QByteArray block = runTask(await(again->readCouplerCfg()));
     EXPECT_EQ(quint8(block[12]) | (quint8(block[13]) << 8), moved.port);
 }
+
+TEST(SimServer, PartialFrameLimitCountsFromTheLastProgress) {
+    Sim sim; // partial-frame limit 300 ms
+    RawPeer peer(sim.server.port());
+    // A write of 300 bytes trickles in, 10 bytes every 100 ms: about 3 s in all, ten times the
+    // limit, but never 300 ms without progress. The connection stays and the write is answered.
+    const QByteArray request = frame(0x52, QByteArray(290, '\0'));
+    for (int off = 0; off < request.size(); off += 10) {
+        peer.send(request.mid(off, 10));
+        testsupport::spinFor(100);
+        ASSERT_FALSE(peer.closed) << "closed after " << off + 10 << " bytes";
+    }
+    ASSERT_TRUE(peer.waitBytes(9));
+    EXPECT_EQ(quint8(peer.received[7]), 0xD2) << "answered (the simulator refuses a 290-byte block)";
+    EXPECT_FALSE(peer.closed);
+
+    // A frame that stops arriving is still cut off after the limit.
+    QElapsedTimer t;
+    t.start();
+    peer.send(frame(0x57, readRequest()).left(5));
+    EXPECT_TRUE(peer.waitClosed(3000));
+    EXPECT_GE(t.elapsed(), 250);
+}
+
+TEST(SimServer, CloseOnFaultClosesTheConnectionUnansweredOnThatCode) {
+    Sim sim;
+    sim.device.faults.closeOn = {0x51};
+    auto client = sim.client();
+    EXPECT_EQ(runTask(await(client->requestSystemStatus())).toHex(), QByteArray("02"));
+    EXPECT_EQ(failureOf(client->readCouplerCfg()),
+              QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
+}
