@@ -35,7 +35,11 @@ QCoro::Task<void> Tarvek::pollSlotsIds() {
     if (!isConnected || !client)
         co_return;
     const QByteArray reply = co_await client->requestSlotIDs();
+    applySlotIds(reply);
+}
 
+void Tarvek::applySlotIds(const QByteArray& reply) {
+    slots.clear();
     // The whole list is checked before any slot is made, so a malformed reply leaves no half station.
     if (reply.size() % 4 != 0)
         throw TarvekException(

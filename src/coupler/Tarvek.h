@@ -95,6 +95,9 @@ public:
     // ---- slots and the I/O configuration block
     static constexpr int ioSlotsCfgLength = 720;
     QCoro::Task<void> pollSlotsIds();
+    // Builds the slots from a slot ID list (the decoding half of pollSlotsIds): big-endian
+    // 32-bit IDs, 0 for an empty position. A malformed list throws and leaves no slot.
+    void applySlotIds(const QByteArray& reply);
     void addSlot(std::unique_ptr<Slot> slot);
     QCoro::Task<void> getSlotConfig();
     QByteArray generateIoSlotsCfgPayload() const;
