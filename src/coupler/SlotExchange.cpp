@@ -50,8 +50,13 @@ QCoro::Task<void> Tarvek::pollSlotsIds() {
         failedSteps << QStringLiteral("Slot IDs not read: no connection to ") + ip;
         co_return;
     }
-    const QByteArray reply = co_await client->requestSlotIDs();
+    const ModbusResult request = client->requestSlotIDs();
+    const QByteArray reply = co_await request;
+    applySlotIds(reply);
+}
 
+void Tarvek::applySlotIds(const QByteArray& reply) {
+    slots.clear();
     // The whole list is checked before any slot is made, so a malformed reply leaves no half station.
     const std::vector<quint32> ids = parseSlotIds(reply);
 

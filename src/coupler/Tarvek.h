@@ -108,6 +108,9 @@ public:
     // Reads the device's module list again and compares it with the slots, in rack order.
     // False: no connection could be made. Throws when the list cannot be read or does not match.
     QCoro::Task<bool> checkSlotsAgainstDevice();
+    // Builds the slots from a slot ID list (the decoding half of pollSlotsIds): big-endian
+    // 32-bit IDs, 0 for an empty position. A malformed list throws and leaves no slot.
+    void applySlotIds(const QByteArray& reply);
     void addSlot(std::unique_ptr<Slot> slot);
     QCoro::Task<void> getSlotConfig();
     QByteArray generateIoSlotsCfgPayload() const;

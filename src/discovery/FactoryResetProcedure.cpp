@@ -119,10 +119,7 @@ void FactoryResetProcedure::openListeners() {
 void FactoryResetProcedure::onDatagram(const QByteArray& data, const QString& from) {
     diagLog(QStringLiteral("[FACTORY RESET] Received message from ") + from);
     diagLog(QStringLiteral("[FACTORY RESET] Message bytes: ") + bytesToHexList(data));
-    const bool valid = data.size() >= udp::restartNoticeMinLength && quint8(data[0]) == udp::header &&
-                       quint8(data[1]) == udp::restartNotice && m_device.mac.size() == udp::macLength &&
-                       data.mid(2, udp::macLength) == m_device.mac;
-    if (!valid)
+    if (!isRestartNotice(data, m_device.mac))
         return;
     diagLog(QStringLiteral("[FACTORY RESET] Received valid reset response from target device"));
     // One final command only, however many notices arrive (one per listening socket).

@@ -36,6 +36,12 @@ QByteArray generateMulticastMessage(const QByteArray& payload, int command, cons
     return d;
 }
 
+bool isRestartNotice(const QByteArray& datagram, const QByteArray& mac) {
+    return datagram.size() >= udp::restartNoticeMinLength && quint8(datagram[0]) == udp::header &&
+           quint8(datagram[1]) == udp::restartNotice && mac.size() == udp::macLength &&
+           datagram.mid(2, udp::macLength) == mac;
+}
+
 QString macToText(const QByteArray& mac) {
     QStringList parts;
     for (char c : mac)

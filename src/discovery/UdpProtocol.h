@@ -42,6 +42,10 @@ QByteArray discoveryRequest();
 // a caller error (std::invalid_argument) and builds nothing. Only the first six MAC bytes are used.
 QByteArray generateMulticastMessage(const QByteArray& payload, int command, const QByteArray& mac);
 
+// True when a datagram is the restart notice of the coupler with this MAC: at least 8 bytes,
+// 0x45, command 4, then the six MAC bytes.
+bool isRestartNotice(const QByteArray& datagram, const QByteArray& mac);
+
 // "aa:bb:cc:dd:ee:ff": two lower-case hex digits per byte, joined by ':'.
 QString macToText(const QByteArray& mac);
 

@@ -361,3 +361,27 @@ TEST(DiscoveryListener, ReceiveBufferHoldsABurstOfAThousandReplies) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(received, burstReplies);
 }
+
+TEST(RestartNotice, OnlyTheNoticeOfTheChosenCoupler) {
+    const QByteArray mac = QByteArray::fromHex("020000000001");
+    const QByteArray notice = QByteArray::fromHex("4504020000000001");
+    struct Case {
+        const char* name;
+        QByteArray datagram;
+        QByteArray mac;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the notice", notice, mac, true},
+        {"with trailing bytes", notice + QByteArray(4, '\0'), mac, true},
+        {"one byte short", notice.left(7), mac, false},
+        {"empty", QByteArray(), mac, false},
+        {"other header", QByteArray::fromHex("4604020000000001"), mac, false},
+        {"other command", QByteArray::fromHex("4502020000000001"), mac, false},
+        {"other coupler", QByteArray::fromHex("4504020000000002"), mac, false},
+        {"no MAC known", notice, QByteArray(), false},
+        {"short MAC known", notice, mac.left(5), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isRestartNotice(c.datagram, c.mac), c.expected) << c.name;
+}
