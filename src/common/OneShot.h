@@ -103,13 +103,15 @@ public:
         std::shared_ptr<State> s;
         int ms;
         std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
-        std::unique_ptr<QTimer, TimerRelease> timer;
+        // Shared so that an awaiter held in a named local can be awaited (g++ copies it then); the
+        // timer is made only when the wait starts.
+        std::shared_ptr<QTimer> timer;
         bool await_ready() const noexcept { return s->done; }
         void await_suspend(std::coroutine_handle<> h) {
             s->waiter = h;
             auto state = s;
             auto flag = timedOut;
-            timer.reset(new QTimer());
+            timer.reset(new QTimer(), TimerRelease{});
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [state, flag, h] {
@@ -130,7 +132,7 @@ public:
             return std::move(*s->value);
         }
     };
-    TimedAwaiter withTimeout(int ms) const { return TimedAwaiter{m_state, ms}; }
+    TimedAwaiter withTimeout(int ms) const { return TimedAwaiter{m_state, ms, std::make_shared<bool>(false), {}}; }
 
 private:
     void finish(bool resumeNow) {
