@@ -29,7 +29,8 @@ class IoCheckCloseTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        device = std::make_unique<sim::SimCoupler>(QStringList{QStringLiteral("TK-102"), QStringLiteral("TK-206")});
+        device = std::make_unique<sim::SimCoupler>(
+            QStringList{QStringLiteral("TK-102"), QStringLiteral("TK-206")});
         device->logToStderr = false;
         server = std::make_unique<sim::SimServer>(*device);
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
@@ -124,13 +125,15 @@ TEST_P(IoCheckDeadCloseTest, ClosesWithinTheDeadlineAndReports) {
     EXPECT_TRUE(told.contains(QRegularExpression(
         QStringLiteral("Slot 2 channel 3 \\(\\S+\\) not released, still 0 \\(was 1\\): \\S"))))
         << told.toStdString();
-    EXPECT_TRUE(log.containsPrefix(QStringLiteral("Closing with forced outputs not released: Slot 2 channel 3")))
+    EXPECT_TRUE(
+        log.containsPrefix(QStringLiteral("Closing with forced outputs not released: Slot 2 channel 3")))
         << log.lines().join(QLatin1Char('\n')).toStdString();
     // The truth on the device: the coil is still off.
     EXPECT_FALSE(device->registerMap().coil(coilAddress));
     if (silent) {
         EXPECT_GE(took, deadlineMs - 50);
-        EXPECT_TRUE(told.contains(QStringLiteral("no answer within %1 ms").arg(deadlineMs))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("no answer within %1 ms").arg(deadlineMs)))
+            << told.toStdString();
     }
 }
 

@@ -205,12 +205,14 @@ IoCheckPage::~IoCheckPage() {
         IoReleases::release(m_check, [window](const QStringList& notReleased) {
             if (notReleased.isEmpty())
                 return;
-            const QString text = QStringLiteral("Forces not released: ") + notReleased.join(QStringLiteral("; "));
+            const QString text =
+                QStringLiteral("Forces not released: ") + notReleased.join(QStringLiteral("; "));
             diagLog(text);
             // Queued: the release may end at once, while the window itself is being torn down.
             if (window)
                 QMetaObject::invokeMethod(
-                    window, [window, text] { showToast(window, text, theme::red(), 8); }, Qt::QueuedConnection);
+                    window, [window, text] { showToast(window, text, theme::red(), 8); },
+                    Qt::QueuedConnection);
         });
     }
 }

@@ -88,13 +88,16 @@ QCoro::Task<void> MyApp::closeAfterRelease() {
     if (!self)
         co_return;
     if (!notReleased.isEmpty()) {
-        diagLog(QStringLiteral("Closing with forced outputs not released: ") + notReleased.join(QStringLiteral("; ")));
+        diagLog(QStringLiteral("Closing with forced outputs not released: ") +
+                notReleased.join(QStringLiteral("; ")));
         auto* dialog = new QuestionDialog(
             notReleasedTitle,
-            QStringLiteral("These outputs are still forced on the coupler. Check the machine before you leave "
-                           "it.\n\n") +
+            QStringLiteral(
+                "These outputs are still forced on the coupler. Check the machine before you leave "
+                "it.\n\n") +
                 notReleased.join(QStringLiteral("\n")),
-            {Answer{QStringLiteral("Close"), QStringLiteral("closeButton"), QDialog::Accepted, theme::red(), true}},
+            {Answer{QStringLiteral("Close"), QStringLiteral("closeButton"), QDialog::Accepted, theme::red(),
+                    true}},
             this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto answered = showModal(dialog);
