@@ -64,6 +64,14 @@ bool refusedByDevice(const std::exception& e) {
 
 } // namespace
 
+QString notReleasedLine(const IoForce& force, const QString& why) {
+    return QStringLiteral("%1 not released, still %2 (was %3): %4")
+        .arg(pointName(force.point))
+        .arg(force.value)
+        .arg(force.previous)
+        .arg(why);
+}
+
 bool IoSnapshot::anyStale() const {
     return std::any_of(blocks.begin(), blocks.end(), [](const IoBlockState& b) { return b.stale; });
 }
@@ -342,11 +350,7 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
                 return g.point.type == f.point.type && g.point.address == f.point.address;
             });
         } else {
-            failures << QStringLiteral("%1 not released, still %2 (was %3): %4")
-                            .arg(pointName(f.point))
-                            .arg(f.value)
-                            .arg(f.previous)
-                            .arg(why);
+            failures << notReleasedLine(f, why);
         }
     }
     co_return failures;

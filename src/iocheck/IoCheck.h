@@ -76,6 +76,10 @@ struct IoForce {
     quint16 value = 0;    // what it was forced to
 };
 
+// The line that reports a force left on the device: "Slot 2 channel 3 (coil 2) not released,
+// still 1 (was 0): " + why.
+QString notReleasedLine(const IoForce& force, const QString& why);
+
 class IoCheck {
 public:
     // Reads the coupler's slots as they are now; rebuild (make a new IoCheck) after they change.

@@ -2,7 +2,9 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "common/OneShot.h"
 #include "coupler/Tarvek.h"
+#include "ui/iocheck/IoReleases.h"
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageBar.h"
@@ -26,7 +28,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <list>
 
 namespace tarvek {
 
@@ -38,23 +39,6 @@ constexpr qint64 trendWindowMs = 60000;
 
 // The connection a confirmation was given for; a new connection asks again.
 std::weak_ptr<ModbusClientImpl> g_confirmedFor;
-
-// Releases that outlive their page (the screen was left while forces were held).
-std::list<QCoro::Task<void>>& pendingReleases() {
-    static std::list<QCoro::Task<void>> tasks;
-    return tasks;
-}
-
-QCoro::Task<void> releaseOnLeave(std::shared_ptr<IoCheck> check, QPointer<QWidget> window) {
-    auto released = check->releaseAll();
-    const QStringList failures = co_await released;
-    if (!failures.isEmpty()) {
-        diagLog(QStringLiteral("Forces not released: ") + failures.join(QStringLiteral("; ")));
-        if (window)
-            showToast(window, QStringLiteral("Forces not released: ") + failures.join(QStringLiteral("; ")),
-                      theme::red(), 8);
-    }
-}
 
 } // namespace
 
@@ -123,7 +107,8 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
 // ---- page -----------------------------------------------------------------------------------
 
 IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
-    : QWidget(parent), m_coupler(coupler), m_check(std::make_unique<IoCheck>(coupler)) {
+    : QWidget(parent), m_coupler(coupler), m_check(std::make_shared<IoCheck>(coupler)) {
+    IoReleases::track(m_check);
     setObjectName(QStringLiteral("ioCheckPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#ioCheckPage { background: %1; }").arg(theme::css(theme::surface())));
@@ -216,11 +201,19 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
 IoCheckPage::~IoCheckPage() {
     // Leaving releases every force; the release goes on after the page is gone.
     if (!m_check->forces().empty()) {
-        std::shared_ptr<IoCheck> check(m_check.release());
-        QPointer<QWidget> toastTarget = window() != this ? window() : nullptr;
-        auto& tasks = pendingReleases();
-        std::erase_if(tasks, [](const QCoro::Task<void>& t) { return t.isReady(); });
-        tasks.push_back(releaseOnLeave(check, toastTarget));
+        QPointer<QWidget> window = this->window() != this ? this->window() : nullptr;
+        IoReleases::release(m_check, [window](const QStringList& notReleased) {
+            if (notReleased.isEmpty())
+                return;
+            const QString text =
+                QStringLiteral("Forces not released: ") + notReleased.join(QStringLiteral("; "));
+            diagLog(text);
+            // Queued: the release may end at once, while the window itself is being torn down.
+            if (window)
+                QMetaObject::invokeMethod(
+                    window, [window, text] { showToast(window, text, theme::red(), 8); },
+                    Qt::QueuedConnection);
+        });
     }
 }
 
@@ -486,8 +479,11 @@ QCoro::Task<void> IoCheckPage::forceFlow(int slot, int channel, double value) {
 
 QCoro::Task<void> IoCheckPage::releaseFlow() {
     QPointer<IoCheckPage> self(this);
-    auto released = m_check->releaseAll();
-    const QStringList failures = co_await released;
+    // Through the shared release, so a release already running (or the window's release before
+    // it closes) is joined instead of writing the same values twice.
+    OneShot<QStringList> ended;
+    IoReleases::release(m_check, [ended](const QStringList& lines) mutable { ended.complete(lines); });
+    const QStringList failures = co_await ended;
     if (!self)
         co_return;
     if (!failures.isEmpty())

@@ -90,7 +90,7 @@ private:
     QString temperatureText(const iocheck::IoPoint& p, double value) const;
 
     Tarvek& m_coupler;
-    std::unique_ptr<iocheck::IoCheck> m_check;
+    std::shared_ptr<iocheck::IoCheck> m_check; // shared with a release that outlives the page
     std::vector<PointRow> m_rows;     // as the point list
     std::vector<StatusRow> m_status;  // as the status list
     std::vector<QLabel*> m_staleNotes; // per slot (index slot - 1)

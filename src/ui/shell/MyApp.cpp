@@ -1,14 +1,26 @@
 #include "ui/shell/MyApp.h"
 
+#include "common/Errors.h"
+#include "common/Log.h"
+#include "coupler/Tarvek.h"
+#include "ui/iocheck/IoReleases.h"
 #include "ui/module_config/MyHomePage.h"
+#include "ui/module_config/QuestionDialog.h"
+#include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QScreen>
 
 namespace tarvek {
+
+const QString MyApp::releasingText = QStringLiteral("Releasing forced outputs before closing");
+const QString MyApp::notReleasedTitle = QStringLiteral("Forced outputs not released");
 
 QString MyApp::windowTitleFor(const QString& version) {
     return QStringLiteral("TARVEK Configurator v") + version;
@@ -44,6 +56,59 @@ void MyApp::showCentred() {
     }
     setWindowTitle(windowTitleFor(m_packageInfo));
     show();
+}
+
+void MyApp::closeEvent(QCloseEvent* event) {
+    if (m_mayClose || !IoReleases::anyHeld()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Closing now would end the event loop with the release unfinished and the outputs still
+    // forced: release first, then close for real.
+    event->ignore();
+    if (isClosing())
+        return;
+    m_closing.emplace(closeAfterRelease());
+}
+
+QCoro::Task<void> MyApp::closeAfterRelease() {
+    QPointer<MyApp> self(this);
+    // Nothing new can be forced while the release runs.
+    m_stack->setEnabled(false);
+    showToast(this, releasingText, theme::orange(), 5);
+    // Bounded by the request deadline: a coupler that no longer answers does not hold the window.
+    const int limitMs = Tarvek::instance().requestTimeoutMs;
+    QStringList notReleased;
+    try {
+        auto released = IoReleases::releaseEverything(limitMs);
+        notReleased = co_await released;
+    } catch (const std::exception& e) {
+        notReleased << errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (!notReleased.isEmpty()) {
+        diagLog(QStringLiteral("Closing with forced outputs not released: ") +
+                notReleased.join(QStringLiteral("; ")));
+        auto* dialog = new QuestionDialog(
+            notReleasedTitle,
+            QStringLiteral(
+                "These outputs are still forced on the coupler. Check the machine before you leave "
+                "it.\n\n") +
+                notReleased.join(QStringLiteral("\n")),
+            {Answer{QStringLiteral("Close"), QStringLiteral("closeButton"), QDialog::Accepted, theme::red(),
+                    true}},
+            this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto answered = showModal(dialog);
+        co_await answered;
+        if (!self)
+            co_return;
+    }
+    m_mayClose = true;
+    close();
+    m_mayClose = false;
+    m_stack->setEnabled(true);
 }
 
 } // namespace tarvek

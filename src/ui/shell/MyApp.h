@@ -3,6 +3,10 @@
 
 #include <QMainWindow>
 
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
 namespace tarvek {
 
 class PageStack;
@@ -25,7 +29,24 @@ public:
     // Size, minimum size, centring and title; then shows the window.
     void showCentred();
 
+    // Whether a close was asked for and waits for forced outputs to be released.
+    bool isClosing() const { return m_closing.has_value() && !m_closing->isReady(); }
+
+    static const QString releasingText;
+    static const QString notReleasedTitle;
+
+protected:
+    // With outputs forced by an I/O check, the close waits (without blocking the event loop) until
+    // they are released, at most the coupler's request deadline; any force left on the device is
+    // logged and shown in a dialog before the window closes for real.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    QCoro::Task<void> closeAfterRelease();
+
+    bool m_mayClose = false;
+    std::optional<QCoro::Task<void>> m_closing;
+
     QString m_packageInfo;
     PageStack* m_stack = nullptr;
 };
