@@ -39,8 +39,8 @@ QPushButton* textButton(const QString& text, const QColor& color, bool bold, QWi
     auto* b = new QPushButton(text, parent);
     b->setProperty("role", "text");
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: %2;").arg(theme::css(color)).arg(bold ? 700 : 500));
+    b->setStyleSheet(theme::dialogButtonStyle(color, false) +
+                     QStringLiteral("QPushButton { font-weight: %1; }").arg(bold ? 700 : 500));
     return b;
 }
 } // namespace

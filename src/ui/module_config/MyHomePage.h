@@ -45,10 +45,11 @@ public:
     // Handlers (the side menu and the floating button run these; tests call them too).
     void onDisconnect();
     QCoro::Task<void> _handleConfigureDevice();
-    void _handleExportConfiguration();
-    void _handleImportConfiguration();
-    void openOfflineConfiguration();
-    void createOfflineConfiguration();
+    // These ask for a file or a module in a window-modal dialog and finish when it closes.
+    QCoro::Task<void> _handleExportConfiguration();
+    QCoro::Task<void> _handleImportConfiguration();
+    QCoro::Task<void> openOfflineConfiguration();
+    QCoro::Task<void> createOfflineConfiguration();
     void _handleUpdateFirmware();
     void _handleSideMenuWidthChange(double width);
     void _navigateToSystemConfigPage();
@@ -87,6 +88,9 @@ protected:
 
 private:
     static QCoro::Task<void> runConfigure(QPointer<MyHomePage> self);
+    static QCoro::Task<void> runExport(QPointer<MyHomePage> self);
+    static QCoro::Task<void> runImport(QPointer<MyHomePage> self, bool offline);
+    static QCoro::Task<void> runCreateOffline(QPointer<MyHomePage> self);
     void layoutBody();
     QWidget* buildModuleConfiguration();
     QWidget* _buildTarvekContainer();

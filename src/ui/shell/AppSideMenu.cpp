@@ -63,6 +63,21 @@ QString AppSideMenu::itemLabel(const QString& id) {
     return QString();
 }
 
+QString AppSideMenu::menuLabelLines(const QString& label, const QFontMetrics& fm, int width) {
+    // One line when it fits; otherwise broken at the last space that lets the first line fit, the
+    // second line shortened with "…" only if it is still too long (an entry is 40 high: two lines).
+    const QString pad = QStringLiteral("  ");
+    if (fm.horizontalAdvance(label) <= width)
+        return pad + label;
+    for (qsizetype at = label.lastIndexOf(QLatin1Char(' ')); at > 0; at = label.lastIndexOf(QLatin1Char(' '), at - 1)) {
+        const QString first = label.left(at);
+        if (fm.horizontalAdvance(first) <= width)
+            return pad + first + QLatin1Char('\n') + pad +
+                   fm.elidedText(label.mid(at + 1), Qt::ElideRight, width);
+    }
+    return pad + fm.elidedText(label, Qt::ElideRight, width);
+}
+
 AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("appSideMenu"));
     setAttribute(Qt::WA_StyledBackground);
@@ -170,9 +185,9 @@ void AppSideMenu::_buildMenuItems() {
         const QColor iconColor = active ? (e.red ? theme::red() : theme::primary()) : theme::inactive();
         b->setIcon(iconPixmap(e.icon, iconColor, 22));
         const QString label = QString::fromLatin1(e.label);
-        const QString shown = b->fontMetrics().elidedText(label, Qt::ElideRight, expandedWidth - 62);
-        b->setText(m_expanded ? QStringLiteral("  ") + shown : QString());
-        b->setToolTip(m_expanded && shown == label ? QString() : label);
+        const QString shown = menuLabelLines(label, b->fontMetrics(), expandedWidth - 62);
+        b->setText(m_expanded ? shown : QString());
+        b->setToolTip(m_expanded && !shown.contains(QChar(0x2026)) ? QString() : label);
         b->setStyleSheet(QStringLiteral("color: %1;")
                              .arg(active ? QStringLiteral("black") : theme::css(theme::inactive())));
         b->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
