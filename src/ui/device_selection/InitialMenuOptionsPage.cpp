@@ -244,6 +244,28 @@ InitialMenuOptionsPage::~InitialMenuOptionsPage() = default;
 
 void InitialMenuOptionsPage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    followWindow();
+}
+
+void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The screen may stand centred at its own size, so it watches the window's size itself.
+    if (QWidget* w = window(); w != this && w != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = w;
+        w->installEventFilter(this);
+    }
+    followWindow();
+}
+
+bool InitialMenuOptionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        followWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InitialMenuOptionsPage::followWindow() {
     const double scale = textScaleFor(window() != this ? window()->width() : width());
     if (scale != m_textScale)
         applyTextScale(scale);
@@ -257,7 +279,13 @@ void InitialMenuOptionsPage::fitListBox() {
     if (!listBox)
         return;
     QWidget* w = window();
-    const int inner = std::min(width(), m_selectionBox ? m_selectionBox->maximumWidth() : width()) - 72;
+    // The room the screen may take: its parent's inside (the screen itself may stand centred).
+    int room = width();
+    if (QWidget* p = parentWidget()) {
+        const QMargins m = p->layout() ? p->layout()->contentsMargins() : QMargins();
+        room = p->width() - m.left() - m.right();
+    }
+    const int inner = std::min(room, m_selectionBox ? m_selectionBox->maximumWidth() : room) - 72;
     const int wide = std::max(400, std::min(int(w->width() * 0.7), inner));
     listBox->setFixedSize(wide, std::max(250, int(w->height() * 0.35)));
 }

@@ -55,6 +55,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<void> runScan(QPointer<InitialMenuOptionsPage> self);
@@ -68,6 +70,7 @@ private:
     // Sets every scaled text size of the screen for `scale` and rebuilds the cards with it.
     void applyTextScale(double scale);
     void fitListBox();
+    void followWindow();
 
     std::function<void()> onConnected;
     QLineEdit* _ipController = nullptr;
@@ -89,6 +92,7 @@ private:
     QWidget* m_manualConnect = nullptr;
     QWidget* m_scanButton = nullptr;
     QWidget* m_selectionBox = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     QHBoxLayout* m_lookupLayout = nullptr;
 };
 

@@ -87,9 +87,11 @@ inline QString dialogButtonStyle(const QColor& color, bool filled) {
 }
 
 // Rules for the whole program (set on the application): open drop-down lists draw their current
-// item in the primary colour with white text, and every other item dark on white.
+// item in the primary colour with white text, and every other item dark on white. The lists are
+// plain item lists (not menu-style pop-ups), so that these rules are what draws them.
 inline QString applicationStyleSheet() {
-    return QStringLiteral("QComboBox QAbstractItemView { background: white; color: #1d2630;"
+    return QStringLiteral("QComboBox { combobox-popup: 0; }"
+                          "QComboBox QAbstractItemView { background: white; color: #1d2630;"
                           " border: 1px solid %1; outline: 0; selection-background-color: %2;"
                           " selection-color: white; }"
                           "QComboBox QAbstractItemView::item { color: #1d2630; background: white;"
