@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -233,6 +235,38 @@ TEST_F(WindowLayoutTest, IoConfigurationPairsStand32ApartAndAnOddLastSlotIsCentr
         EXPECT_NEAR(centre, last->parentWidget()->width() / 2, 2) << "the odd last slot stands centred";
         EXPECT_LE(last->width(), std::max(view(1)->width(), view(2)->width()));
     });
+}
+
+TEST_F(WindowLayoutTest, TheWheelOverAStopValueListScrollsTheScreen) {
+    offlineStation({"TK-503", "TK-504", "TK-101", "TK-102"});
+    auto* page = push(new IoCfgPage(Tarvek::instance()));
+    resizeTo(QSize(1400, 800));
+    auto* outer = page->findChild<QScrollArea*>(QStringLiteral("ioCfgScroll"));
+    auto* form = page->findChild<QWidget*>(QStringLiteral("stopValueForm"));
+    ASSERT_TRUE(outer && form);
+    auto* inner = qobject_cast<QScrollArea*>(form->parentWidget()->parentWidget());
+    ASSERT_TRUE(inner);
+    ASSERT_GT(outer->verticalScrollBar()->maximum(), 0);
+    const auto wheelDown = [&] {
+        QWidget* target = inner->viewport();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+    };
+    wheelDown();
+    EXPECT_GT(outer->verticalScrollBar()->value(), 0) << "the screen moved";
+    EXPECT_EQ(inner->verticalScrollBar()->value(), 0) << "the list under the pointer did not";
+
+    // While a field of the list is being edited, the wheel scrolls the list.
+    form->findChild<QLineEdit*>(QStringLiteral("stopValue1"))->setFocus();
+    QApplication::setActiveWindow(window.get());
+    testsupport::spinFor(20);
+    if (form->findChild<QLineEdit*>(QStringLiteral("stopValue1"))->hasFocus()) {
+        const int before = outer->verticalScrollBar()->value();
+        wheelDown();
+        EXPECT_EQ(outer->verticalScrollBar()->value(), before);
+    }
 }
 
 TEST_F(WindowLayoutTest, ModbusMapAndFirmwareScreens) {
