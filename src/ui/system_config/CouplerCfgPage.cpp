@@ -561,7 +561,8 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
         // The device restarts its network side: the old connection is gone even if the page is.
         c.disconnect();
         c.slots.clear();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+        co_await std::move(pause);
         if (!self)
             co_return;
         self->removeSnack();
