@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QRegularExpression>
+
 namespace tarvek {
 
 namespace {
@@ -33,6 +35,18 @@ quint32 recordId(const ordered_json& element, size_t position) {
 }
 } // namespace
 
+namespace {
+QString notValidJsonText(const std::exception& parseError) {
+    // The parser's message names the place as "at line L, column C"; the rest of it (its error
+    // numbers and token names) means nothing to the user.
+    static const QRegularExpression place(QStringLiteral("at line (\\d+), column (\\d+)"));
+    const QRegularExpressionMatch m = place.match(QString::fromUtf8(parseError.what()));
+    if (!m.hasMatch())
+        return QStringLiteral("The file is not valid JSON.");
+    return QStringLiteral("The file is not valid JSON (line %1, column %2).").arg(m.captured(1), m.captured(2));
+}
+} // namespace
+
 QString Tarvek::getSlotsConfigFile() const {
     ordered_json records = ordered_json::array();
     for (const auto& slot : slots)
@@ -46,7 +60,7 @@ void Tarvek::setSlotsConfigFile(const QString& text) {
     try {
         file = ordered_json::parse(text.toStdString());
     } catch (const nlohmann::json::exception& e) {
-        throw TarvekException(QStringLiteral("The file is not valid JSON: ") + QString::fromUtf8(e.what()));
+        throw TarvekException(notValidJsonText(e));
     }
     if (!file.is_array())
         throw TarvekException(QStringLiteral("The file does not hold a JSON array of slot records"));

@@ -96,14 +96,14 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     outputSlot().setStopValue(1, 0);
 
     FileDialogs::setNextPath(same);
-    QDialog* equal = home()->_handleCompareWithFile();
+    QDialog* equal = testsupport::runTask(home()->_handleCompareWithFile());
     ASSERT_TRUE(equal);
     EXPECT_TRUE(equal->findChild<QLabel*>(QStringLiteral("noDifferencesLabel")));
     EXPECT_FALSE(equal->findChild<QTableWidget*>());
     equal->reject();
 
     FileDialogs::setNextPath(changed);
-    QDialog* differs = home()->_handleCompareWithFile();
+    QDialog* differs = testsupport::runTask(home()->_handleCompareWithFile());
     ASSERT_TRUE(differs);
     auto* table = differs->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
     ASSERT_TRUE(table);
@@ -112,7 +112,7 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     differs->reject();
 
     FileDialogs::setNextPath(dir.filePath("absent.tarvek"));
-    EXPECT_FALSE(home()->_handleCompareWithFile());
+    EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
     EXPECT_FALSE(ioBlockSent()) << "comparing never writes";
 }
 
@@ -131,21 +131,22 @@ TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
         return static_cast<QDialog*>(nullptr);
     };
     FileDialogs::setNextPath(file);
-    home()->_handleImportConfiguration();
+    QCoro::Task<void> cancelled = home()->_handleImportConfiguration();
+    ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
     QDialog* dialog = openDialog();
-    ASSERT_TRUE(dialog);
     auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
     ASSERT_TRUE(table);
     EXPECT_EQ(rowOf(table, 0), QStringList({"Slot 2 / Channel 4 Stop Value", "0", "2000"}));
     dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
-    testsupport::spinFor(20);
+    testsupport::runTask(std::move(cancelled));
     EXPECT_EQ(outputSlot().stopValue(3), 0) << "cancelled: nothing imported";
 
     FileDialogs::setNextPath(file);
-    home()->_handleImportConfiguration();
+    QCoro::Task<void> accepted = home()->_handleImportConfiguration();
+    ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
     dialog = openDialog();
-    ASSERT_TRUE(dialog);
     dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    testsupport::runTask(std::move(accepted));
     ASSERT_TRUE(waitUntil([&] { return outputSlot().stopValue(3) == 2000; }));
     EXPECT_TRUE(toasted(QStringLiteral("Configuration imported from file")));
     EXPECT_FALSE(ioBlockSent()) << "importing writes nothing to the device";

@@ -155,7 +155,7 @@ TEST_F(ConnectionLossTest, OfflineWorkShowsNoDeviceDataAndEditConfigurationSends
     DialogHooks::setNextAnswer(
         [](QDialog* d) { qobject_cast<AddSlotDialog*>(d)->chooseModel(QStringLiteral("TK-101")); });
     menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
-    ASSERT_EQ(home()->situation(), MyHomePage::Situation::offline);
+    ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::offline; }, 2000));
     home()->tapCoupler();
     auto* card = home()->findChild<QWidget*>(QStringLiteral("configCard"));
     ASSERT_TRUE(card);

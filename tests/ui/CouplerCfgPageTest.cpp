@@ -7,6 +7,7 @@
 
 #include "ScreensFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,14 +217,22 @@ TEST(CouplerCfgPage, CancelLeavesAtOnceBackAsks) {
     auto* back = page.findChild<QToolButton*>("backButton");
     ASSERT_TRUE(back);
 
+    const auto answered = [] {
+        testsupport::waitUntil([] { return !DialogHooks::hasPending() && !QApplication::activeModalWidget(); },
+                               2000);
+        testsupport::spinFor(20);
+    };
     DialogHooks::setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("stayButton")->click(); });
     back->click();
+    answered();
     EXPECT_EQ(closed.count(), 0);
     DialogHooks::setNextAnswer(QDialog::Rejected); // dismissed: stay
     back->click();
+    answered();
     EXPECT_EQ(closed.count(), 0);
     DialogHooks::setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("discardButton")->click(); });
     back->click();
+    answered();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(coupler.alias, "TARVEK") << "leaving discards the edits";
 

@@ -7,6 +7,7 @@
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/Toast.h"
 
+#include "RunTask.h"
 #include "ScreensFixture.h"
 
 #include <QFile>
@@ -66,12 +67,12 @@ TEST(UpdateFirmwarePage, SelectionAndConfirmation) {
 
     ToastQueue::history().clear();
     FileDialogs::setNextPath(writeImage(dir, false));
-    page.selectFile();
+    testsupport::runTask(page.selectFile());
     EXPECT_FALSE(page.fileSelected());
     EXPECT_TRUE(ToastQueue::history().contains("Invalid firmware file"));
 
     FileDialogs::setNextPath(writeImage(dir));
-    page.selectFile();
+    testsupport::runTask(page.selectFile());
     EXPECT_TRUE(page.fileSelected());
     EXPECT_TRUE(update->isEnabled());
     EXPECT_EQ(page.currentVersionText(), "v1.0.0-alpha");
@@ -103,7 +104,7 @@ TEST(UpdateFirmwarePage, UpdateToTheSimulatorSucceeds) {
     UpdateFirmwarePage page(s.coupler, [&] { ++updated; });
     QSignalSpy home(&page, &UpdateFirmwarePage::returnHomeRequested);
     FileDialogs::setNextPath(writeImage(dir));
-    page.selectFile();
+    testsupport::runTask(page.selectFile());
     FirmwareUpdateDialog* dialog = startUpdate(page);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(page.isUpdating());
@@ -126,7 +127,7 @@ TEST(UpdateFirmwarePage, RefusedPageEndsWithMaxRetry) {
     s.device.faults.nacks[0] = 1000;
     UpdateFirmwarePage page(s.coupler, [] { ADD_FAILURE() << "no success"; });
     FileDialogs::setNextPath(writeImage(dir));
-    page.selectFile();
+    testsupport::runTask(page.selectFile());
     FirmwareUpdateDialog* dialog = startUpdate(page);
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->session()->isFinished(); }, 20000));

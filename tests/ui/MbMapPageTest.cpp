@@ -9,6 +9,7 @@
 #include "ui/shell/Toast.h"
 
 #include "LogCapture.h"
+#include "RunTask.h"
 #include "ScreensFixture.h"
 
 #include <QFile>
@@ -132,7 +133,7 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     QSignalSpy closed(&page, &MbMapPage::closeRequested);
     testsupport::LogCapture log;
     FileDialogs::setNextPath(path);
-    EXPECT_TRUE(page.exportMap());
+    EXPECT_TRUE(testsupport::runTask(page.exportMap()));
     EXPECT_EQ(closed.count(), 1);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -145,7 +146,7 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     MbMapPage page2(coupler);
     QSignalSpy closed2(&page2, &MbMapPage::closeRequested);
     FileDialogs::setNextPath(QString());
-    EXPECT_TRUE(page2.exportMap());
+    EXPECT_TRUE(testsupport::runTask(page2.exportMap()));
     EXPECT_EQ(closed2.count(), 1);
     EXPECT_TRUE(log.contains("Any file was selected"));
 
@@ -154,7 +155,7 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     QSignalSpy closed3(&page3, &MbMapPage::closeRequested);
     FileDialogs::setNextPath(dir.filePath("missing/dir/map.csv"));
     ToastQueue::history().clear();
-    EXPECT_FALSE(page3.exportMap());
+    EXPECT_FALSE(testsupport::runTask(page3.exportMap()));
     EXPECT_EQ(closed3.count(), 0);
     // ... and says so in red.
     ASSERT_EQ(ToastQueue::history().size(), 1);

@@ -40,6 +40,7 @@ TEST_F(ModuleConfigTest, CreateOfflineAddExportDisconnectAndOpenGivesTheSameStat
     c.alias = QStringLiteral("LINE-A");
     nextPick(QStringLiteral("TK-403"));
     menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home()->situation() == MyHomePage::Situation::offline; }));
     ASSERT_EQ(station(), QStringList{QStringLiteral("TK-403")});
     EXPECT_EQ(home()->situation(), MyHomePage::Situation::offline);
     EXPECT_EQ(c.alias, QStringLiteral("TARVEK"));
@@ -89,12 +90,16 @@ TEST_F(ModuleConfigTest, EightSlotsRefuseANinthAndTheTileIsGone) {
     EXPECT_FALSE(home()->findChild<ContainerFrame*>(QStringLiteral("addSlotButton")));
 
     bool stayedOpen = false;
-    DialogHooks::setNextAnswer([&stayedOpen](QDialog* d) {
+    bool answered = false;
+    DialogHooks::setNextAnswer([&stayedOpen, &answered](QDialog* d) {
         EXPECT_FALSE(qobject_cast<AddSlotDialog*>(d)->chooseModel(QStringLiteral("TK-201")));
         stayedOpen = d->isVisible();
         d->reject();
+        answered = true;
     });
     menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answered; }));
+    testsupport::spinFor(20);
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(toasted(AddSlotDialog::maxSlotsText));
     EXPECT_EQ(c.slots.size(), 8u);

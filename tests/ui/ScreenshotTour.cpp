@@ -7,7 +7,9 @@
 #include "ui/factory_reset/FactoryResetDialog.h"
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/MyHomePage.h"
+#include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/shell/AppSideMenu.h"
+#include "ui/shell/FileDialogs.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/PageStack.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -43,13 +46,25 @@ void settle(int ms = 400) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void shoot(QWidget* window, const QString& name) {
+// The window at one size, at the top left of the screen, with any open dialog centred over it.
+void shootAt(QWidget* window, const QSize& size, const QString& path) {
+    window->resize(size);
+    window->move(0, 0);
+    settle(250);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            d->move(window->frameGeometry().center() - QPoint(d->width() / 2, d->height() / 2));
     settle();
     const QRect g = window->frameGeometry();
     QPixmap pm = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height());
-    const QString path = QDir(outDir).filePath(name);
     pm.save(path);
     std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+// Every screen at 1400 x 800 (DIR/name) and at 1920 x 1080 (DIR/1920x1080/name), then back.
+void shoot(QWidget* window, const QString& name) {
+    shootAt(window, QSize(1920, 1080), QDir(outDir).filePath(QStringLiteral("1920x1080/") + name));
+    shootAt(window, QSize(1400, 800), QDir(outDir).filePath(name));
 }
 
 template <typename T> T* findTop() {
@@ -65,7 +80,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(outDir);
+    QDir().mkpath(outDir + QStringLiteral("/1920x1080"));
 
     MyApp window(QStringLiteral(TARVEK_VERSION));
     window.showCentred();
@@ -100,6 +115,47 @@ int main(int argc, char** argv) {
     // 3. the coupler card
     home->tapCoupler();
     shoot(&window, QStringLiteral("coupler-card.png"));
+
+    // 3b. the editing screens of the connected coupler, each opened from the side menu
+    const auto openFromMenu = [&](const char* id, const char* file) {
+        home->sideMenu()->tap(QString::fromLatin1(id));
+        settle(300);
+        if (window.pageStack()->depth() < 2) {
+            std::fprintf(stderr, "tour: %s did not open\n", id);
+            return;
+        }
+        shoot(&window, QString::fromLatin1(file));
+        window.pageStack()->popToHome();
+        settle(200);
+    };
+    openFromMenu("systemConfig", "system-configuration.png");
+    openFromMenu("ioConfig", "io-configuration.png");
+    openFromMenu("modbusMap", "modbus-map.png");
+    {
+        // A firmware image to show as selected.
+        const QString image = QDir::temp().filePath(QStringLiteral("tarvek_fw_1.5.0.bin"));
+        QByteArray bytes(2048, '\0');
+        bytes.replace(512, 3, "TAR");
+        bytes[515] = 1;
+        bytes[516] = 5;
+        bytes.replace(1500, 10, "TARVEK_SIG");
+        QFile f(image);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        f.close();
+        home->sideMenu()->tap(QStringLiteral("updateFirmware"));
+        settle(300);
+        if (auto* page = qobject_cast<UpdateFirmwarePage*>(window.pageStack()->top())) {
+            FileDialogs::setNextPath(image);
+            page->selectFile();
+            shoot(&window, QStringLiteral("firmware-update.png"));
+        } else {
+            std::fprintf(stderr, "tour: updateFirmware did not open\n");
+        }
+        window.pageStack()->popToHome();
+        settle(200);
+        QFile::remove(image);
+    }
 
     // 4. the add-module dialog with a group open and a preview
     showMyDialog({}, home);

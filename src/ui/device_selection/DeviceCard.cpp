@@ -7,6 +7,7 @@
 #include "ui/widgets/StatusDot.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,25 +17,50 @@
 
 namespace tarvek {
 
+namespace {
+// A one-line label that gives way when the card is narrow: it shows as much of its text as fits,
+// ending in "…", and the whole text as its tooltip. The buttons beside it keep their room.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text)) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(60);
+        setToolTip(m_full);
+        QLabel::setText(m_full);
+    }
+    QString fullText() const { return m_full; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(m_full) + 4, QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width())));
+    }
+
+private:
+    QString m_full;
+};
+} // namespace
+
 QWidget* DeviceCard::_buildStatusIndicator(const DeviceInfo& record, double textScale, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("statusIndicator"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* text = new QLabel(box);
-    text->setObjectName(QStringLiteral("statusText"));
-    if (!record.status) {
-        text->setText(QStringLiteral("Unknown"));
-    } else {
+    QString name = QStringLiteral("Unknown");
+    if (record.status) {
         const StatusLook look = deviceStatusLook(*record.status);
         auto* dot = new StatusDot(scaledSize(12, textScale, 10, 15), box);
         dot->setStatus(look.color, look.name);
         row->addWidget(dot);
-        text->setText(look.name);
+        name = look.name;
     }
-    row->addWidget(text);
-    row->addStretch();
+    auto* text = new ElidedLabel(name, box);
+    text->setObjectName(QStringLiteral("statusText"));
+    row->addWidget(text, 1);
     return box;
 }
 
@@ -72,7 +98,7 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     auto* ip = new QLabel(
         QStringLiteral("IP: ") + (m_device.ip.isEmpty() ? QStringLiteral("N/A") : m_device.ip), this);
     ip->setObjectName(QStringLiteral("ipLabel"));
-    auto* alias = new QLabel(QStringLiteral("Alias: ") + _extractAlias(m_device), this);
+    auto* alias = new ElidedLabel(QStringLiteral("Alias: ") + _extractAlias(m_device), this);
     alias->setObjectName(QStringLiteral("aliasLabel"));
     auto* version = new QLabel(QStringLiteral("Version: ") + _extractVersion(m_device), this);
     version->setObjectName(QStringLiteral("versionLabel"));
@@ -82,7 +108,7 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     statusRow->setSpacing(6);
     statusRow->addWidget(new QLabel(QStringLiteral("Status: "), statusBox));
     statusRow->addWidget(_buildStatusIndicator(m_device, textScale, statusBox), 1);
-    ip->setMinimumWidth(230);
+    ip->setMinimumWidth(std::min(230, ip->sizeHint().width()));
     facts->addWidget(ip, 0, 0);
     facts->addWidget(alias, 0, 1);
     facts->addWidget(version, 1, 0);

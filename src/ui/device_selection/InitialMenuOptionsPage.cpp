@@ -30,24 +30,72 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace tarvek {
 
 DiscoveryTimings InitialMenuOptionsPage::discoveryTimings{};
 
 namespace {
+QString connectButtonStyle(double textScale) {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                          " padding: 18px 12px; font-size: %2px; font-weight: 600; }"
+                          "QPushButton:hover { background: #256b29; }")
+        .arg(theme::css(theme::green()))
+        .arg(scaledSize(14, textScale, 17, 22));
+}
+
 QPushButton* connectButton(double textScale, QWidget* parent) {
     auto* b = new QPushButton(QStringLiteral("Connect"), parent);
     b->setIcon(icon(IconKind::link, Qt::white, 26));
     b->setIconSize(QSize(22, 22));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                       " padding: 18px 12px; font-size: %2px; font-weight: 600; }"
-                       "QPushButton:hover { background: #256b29; }")
-            .arg(theme::css(theme::green()))
-            .arg(scaledSize(14, textScale, 17, 22)));
+    b->setStyleSheet(connectButtonStyle(textScale));
     return b;
+}
+
+QString fieldLabelStyle(double s) {
+    return QStringLiteral("font-size: %1px; color: %2;")
+        .arg(scaledSize(12, s, 12, 16))
+        .arg(theme::css(theme::primaryDark()));
+}
+
+QString ipFieldStyle(double s) {
+    return QStringLiteral("QLineEdit { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
+                          " padding: 9px 10px; font-size: %1px; }"
+                          "QLineEdit:focus { border: 2px solid %2; }")
+        .arg(scaledSize(14, s, 16, 20))
+        .arg(theme::css(theme::primary()));
+}
+
+QString timeoutFieldStyle(double s) {
+    return QStringLiteral("QSpinBox { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
+                          " padding: 8px 6px; font-size: %1px; }")
+        .arg(scaledSize(14, s, 16, 20));
+}
+
+QString scanButtonStyle(double s) {
+    return QStringLiteral("QPushButton { background: #cfe2fb; color: black; border: 1px solid #a9c6ee;"
+                          " border-radius: 8px; padding: 10px 26px; font-size: %1px; font-weight: 600; }"
+                          "QPushButton:hover { background: #bcd6fa; }")
+        .arg(scaledSize(14, s, 16, 20));
+}
+
+// The dotted address as one number for ordering; addresses that do not parse go last.
+quint64 addressKey(const QString& ip) {
+    const QStringList parts = ip.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::numeric_limits<quint64>::max();
+    quint64 key = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint octet = part.toUInt(&ok);
+        if (!ok || octet > 255)
+            return std::numeric_limits<quint64>::max();
+        key = key * 256 + octet;
+    }
+    return key;
 }
 } // namespace
 
@@ -55,6 +103,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     : QWidget(parent), onConnected(std::move(onConnected)) {
     setObjectName(QStringLiteral("initialMenuOptionsPage"));
     Tarvek& coupler = Tarvek::instance();
+    // The scale follows the window on every resize (applyTextScale); this is the first guess.
     m_textScale = textScaleFor(window() && window() != this ? window()->width() : 1400);
     const double s = m_textScale;
 
@@ -66,6 +115,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     box->setStyleSheet(QStringLiteral(
         "QFrame#selectionBox { background: white; border: 1px solid #222; border-radius: 12px; }"));
     outer->addWidget(box, 0, Qt::AlignHCenter);
+    m_selectionBox = box;
 
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(36, 18, 36, 24);
@@ -105,26 +155,23 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     fcol->setContentsMargins(0, 0, 0, 0);
     fcol->setSpacing(3);
     auto* fieldLabel = new QLabel(QStringLiteral("Manual IP Address Connection"), fieldBox);
-    fieldLabel->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
-                                  .arg(scaledSize(12, s, 12, 16))
-                                  .arg(theme::css(theme::primaryDark())));
+    fieldLabel->setStyleSheet(fieldLabelStyle(s));
+    m_fieldLabel = fieldLabel;
     fcol->addWidget(fieldLabel);
     _ipController = new QLineEdit(fieldBox);
     _ipController->setObjectName(QStringLiteral("manualIpField"));
     _ipController->setMaxLength(16);
     _ipController->setMaximumWidth(300);
     _ipController->setMinimumWidth(240);
-    _ipController->setStyleSheet(
-        QStringLiteral("QLineEdit { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
-                       " padding: 9px 10px; font-size: %1px; }"
-                       "QLineEdit:focus { border: 2px solid %2; }")
-            .arg(scaledSize(14, s, 16, 20))
-            .arg(theme::css(theme::primary())));
+    _ipController->setStyleSheet(ipFieldStyle(s));
+    // Enter in the field connects, as the button beside it does.
+    connect(_ipController, &QLineEdit::returnPressed, this, [this] { connectTo(std::nullopt); });
     fcol->addWidget(_ipController);
     mrow->addWidget(fieldBox);
     auto* manualConnect = connectButton(s, manual);
     manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
     connect(manualConnect, &QPushButton::clicked, this, [this] { connectTo(std::nullopt); });
+    m_manualConnect = manualConnect;
     mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
     // How long every request may wait for its reply before the link is given up (all connects).
     auto* timeoutBox = new QWidget(manual);
@@ -132,7 +179,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     tcol->setContentsMargins(0, 0, 0, 0);
     tcol->setSpacing(3);
     auto* timeoutLabel = new QLabel(QStringLiteral("Reply Timeout"), timeoutBox);
-    timeoutLabel->setStyleSheet(fieldLabel->styleSheet());
+    timeoutLabel->setStyleSheet(fieldLabelStyle(s));
+    m_timeoutLabel = timeoutLabel;
     tcol->addWidget(timeoutLabel);
     auto* timeout = new QSpinBox(timeoutBox);
     timeout->setObjectName(QStringLiteral("requestTimeoutField"));
@@ -140,10 +188,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     timeout->setSuffix(QStringLiteral(" s"));
     timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
     timeout->setValue(std::clamp(Tarvek::instance().requestTimeoutMs / 1000, 1, 60));
-    timeout->setStyleSheet(
-        QStringLiteral("QSpinBox { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
-                       " padding: 8px 6px; font-size: %1px; }")
-            .arg(scaledSize(14, s, 16, 20)));
+    timeout->setStyleSheet(timeoutFieldStyle(s));
+    m_timeoutField = timeout;
     connect(timeout, &QSpinBox::valueChanged, this,
             [](int seconds) { Tarvek::instance().requestTimeoutMs = seconds * 1000; });
     tcol->addWidget(timeout);
@@ -189,11 +235,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     scanButton->setIcon(icon(IconKind::sensors, QColor(0x1d, 0x25, 0x30), 24));
     scanButton->setIconSize(QSize(22, 22));
     scanButton->setCursor(Qt::PointingHandCursor);
-    scanButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: #cfe2fb; color: black; border: 1px solid #a9c6ee;"
-                       " border-radius: 8px; padding: 10px 26px; font-size: %1px; font-weight: 600; }"
-                       "QPushButton:hover { background: #bcd6fa; }")
-            .arg(scaledSize(14, s, 16, 20)));
+    scanButton->setStyleSheet(scanButtonStyle(s));
+    m_scanButton = scanButton;
     connect(scanButton, &QPushButton::clicked, this, &InitialMenuOptionsPage::scan);
     col->addWidget(scanButton, 0, Qt::AlignHCenter);
 
@@ -211,11 +254,77 @@ InitialMenuOptionsPage::~InitialMenuOptionsPage() = default;
 
 void InitialMenuOptionsPage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    // The list box follows the window: 35 % of its height, 70 % of its width (at least 400 x 250).
-    if (auto* listBox = findChild<QFrame*>(QStringLiteral("deviceListBox"))) {
-        QWidget* w = window();
-        listBox->setFixedSize(std::max(400, int(w->width() * 0.7)), std::max(250, int(w->height() * 0.35)));
+    followWindow();
+}
+
+void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The screen may stand centred at its own size, so it watches the window's size itself.
+    if (QWidget* w = window(); w != this && w != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = w;
+        w->installEventFilter(this);
     }
+    followWindow();
+}
+
+bool InitialMenuOptionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        followWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InitialMenuOptionsPage::followWindow() {
+    const double scale = textScaleFor(window() != this ? window()->width() : width());
+    if (scale != m_textScale)
+        applyTextScale(scale);
+    fitListBox();
+}
+
+void InitialMenuOptionsPage::fitListBox() {
+    // The list box follows the window: 35 % of its height, 70 % of its width (at least 400 x 250),
+    // but never wider than the white box around it (at most 1200 wide, inner margins 36 + 36).
+    auto* listBox = findChild<QFrame*>(QStringLiteral("deviceListBox"));
+    if (!listBox)
+        return;
+    QWidget* w = window();
+    // The room the screen may take: its parent's inside (the screen itself may stand centred).
+    int room = width();
+    if (QWidget* p = parentWidget()) {
+        const QMargins m = p->layout() ? p->layout()->contentsMargins() : QMargins();
+        room = p->width() - m.left() - m.right();
+    }
+    const int inner = std::min(room, m_selectionBox ? m_selectionBox->maximumWidth() : room) - 72;
+    const int wide = std::max(400, std::min(int(w->width() * 0.7), inner));
+    listBox->setFixedSize(wide, std::max(250, int(w->height() * 0.35)));
+}
+
+void InitialMenuOptionsPage::applyTextScale(double scale) {
+    m_textScale = scale;
+    m_fieldLabel->setStyleSheet(fieldLabelStyle(scale));
+    m_timeoutLabel->setStyleSheet(fieldLabelStyle(scale));
+    _ipController->setStyleSheet(ipFieldStyle(scale));
+    m_timeoutField->setStyleSheet(timeoutFieldStyle(scale));
+    m_manualConnect->setStyleSheet(connectButtonStyle(scale));
+    m_scanButton->setStyleSheet(scanButtonStyle(scale));
+    if (!_isLookingUp)
+        rebuildLookupPair();
+    rebuildDeviceList();
+}
+
+DiscoveryResult InitialMenuOptionsPage::inAddressOrder(const DiscoveryResult& found) {
+    std::vector<const DeviceInfo*> order;
+    for (const auto& [number, device] : found)
+        order.push_back(&device);
+    std::stable_sort(order.begin(), order.end(), [](const DeviceInfo* a, const DeviceInfo* b) {
+        return addressKey(a->ip) < addressKey(b->ip);
+    });
+    DiscoveryResult out;
+    int number = 0;
+    for (const DeviceInfo* d : order)
+        out.emplace(number++, *d);
+    return out;
 }
 
 void InitialMenuOptionsPage::onIpTextChanged(const QString& text) {
@@ -244,10 +353,14 @@ QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPag
     }
     if (!self)
         co_return;
-    self->_devices = std::move(result);
-    self->_isScanning = false;
-    ++self->m_scansFinished;
-    self->rebuildDeviceList();
+    self->showDevices(result);
+}
+
+void InitialMenuOptionsPage::showDevices(const DiscoveryResult& found) {
+    _devices = inAddressOrder(found);
+    _isScanning = false;
+    ++m_scansFinished;
+    rebuildDeviceList();
 }
 
 void InitialMenuOptionsPage::rebuildDeviceList() {
@@ -471,7 +584,8 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
     if (ipAddress && address.startsWith(QStringLiteral("169.254."))) {
         auto* dialog = new LinkLocalDialog(address, self->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        co_await showModal(dialog);
+        QCoro::Task<int> shown = showModal(dialog);
+        co_await std::move(shown);
         co_return;
     }
     std::optional<QByteArray> mac;

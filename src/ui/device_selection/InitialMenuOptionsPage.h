@@ -35,6 +35,8 @@ public:
 
     // "Scan for Devices".
     void scan();
+    // Shows `found` as the result of a finished scan (in address order).
+    void showDevices(const DiscoveryResult& found);
     // The Connect buttons: a card passes its address; the manual row passes none.
     QCoro::Task<void> connectTo(std::optional<QString> ipAddress);
     // The grey "Identify" / factory reset pair: looks the typed address up.
@@ -46,6 +48,12 @@ public:
     const std::optional<DeviceInfo>& lookedUpDevice() const { return _lookedUpDevice; }
     QLineEdit* ipField() const { return _ipController; }
     int scansFinished() const { return m_scansFinished; }
+    // The text scale in use (window width / 1400 within 0.8 to 1.5; follows every resize).
+    double textScale() const { return m_textScale; }
+
+    // The discovery result renumbered in address order (numeric, by octet), so that the list
+    // keeps its order from one scan to the next whatever order the replies came in.
+    static DiscoveryResult inAddressOrder(const DiscoveryResult& found);
 
     // The devices ticked in the list ("IP:port"), for "Update Firmware on Selected…".
     QStringList selectedDevices() const;
@@ -57,6 +65,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<void> runScan(QPointer<InitialMenuOptionsPage> self);
@@ -67,6 +77,10 @@ private:
     void rebuildDeviceList();
     void rebuildLookupPair();
     void onIpTextChanged(const QString& text);
+    // Sets every scaled text size of the screen for `scale` and rebuilds the cards with it.
+    void applyTextScale(double scale);
+    void fitListBox();
+    void followWindow();
 
     std::function<void()> onConnected;
     QLineEdit* _ipController = nullptr;
@@ -82,6 +96,13 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_lookupPair = nullptr;
+    QLabel* m_fieldLabel = nullptr;
+    QLabel* m_timeoutLabel = nullptr;
+    QWidget* m_timeoutField = nullptr;
+    QWidget* m_manualConnect = nullptr;
+    QWidget* m_scanButton = nullptr;
+    QWidget* m_selectionBox = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     QHBoxLayout* m_lookupLayout = nullptr;
     QStringList m_selectedDevices;
     QPushButton* m_updateSelected = nullptr;

@@ -39,8 +39,8 @@ QPushButton* textButton(const QString& text, const QColor& color, bool bold, QWi
     auto* b = new QPushButton(text, parent);
     b->setProperty("role", "text");
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: %2;").arg(theme::css(color)).arg(bold ? 700 : 500));
+    b->setStyleSheet(theme::dialogButtonStyle(color, false) +
+                     QStringLiteral("QPushButton { font-weight: %1; }").arg(bold ? 700 : 500));
     return b;
 }
 } // namespace
@@ -220,7 +220,8 @@ QCoro::Task<void> openFactoryReset(QWidget* context, int entryNumber, DeviceInfo
     QPointer<QWidget> parent(context ? context->window() : nullptr);
     auto* confirm = new FactoryResetDialog(entryNumber, device, parent);
     confirm->setAttribute(Qt::WA_DeleteOnClose);
-    const int answer = co_await showModal(confirm);
+    QCoro::Task<int> confirming = showModal(confirm);
+    const int answer = co_await std::move(confirming);
     if (answer != QDialog::Accepted)
         co_return;
     QWidget* owner = parent ? parent.data() : nullptr;
@@ -232,7 +233,8 @@ QCoro::Task<void> openFactoryReset(QWidget* context, int entryNumber, DeviceInfo
             }
     auto* progress = new FactoryResetDialog2(entryNumber, std::move(device), owner);
     progress->setAttribute(Qt::WA_DeleteOnClose);
-    co_await showModal(progress);
+    QCoro::Task<int> waiting = showModal(progress);
+    co_await std::move(waiting);
 }
 
 } // namespace tarvek

@@ -62,6 +62,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Tarvek& coupler, QByteArray firmware,
     buttons->addStretch(1);
     closeButton = new QPushButton(QStringLiteral("Close"), content);
     closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
     buttons->addWidget(closeButton);
     buttons->addStretch(1);
     v->addLayout(buttons);

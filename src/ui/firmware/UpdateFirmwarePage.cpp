@@ -78,7 +78,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     body->addWidget(updateButton, 0, Qt::AlignHCenter);
     body->addStretch(2);
 
-    connect(selectButton, &QPushButton::clicked, this, &UpdateFirmwarePage::selectFile);
+    connect(selectButton, &QPushButton::clicked, this, [this] { selectFile(); });
     connect(updateButton, &QPushButton::clicked, this, &UpdateFirmwarePage::updateFirmware);
     refresh();
 }
@@ -114,19 +114,27 @@ void UpdateFirmwarePage::refresh() {
     updateButton->setEnabled(!_isUpdating && selection.fileSelected);
 }
 
-void UpdateFirmwarePage::selectFile() {
+QCoro::Task<void> UpdateFirmwarePage::selectFile() {
+    return runSelectFile(QPointer<UpdateFirmwarePage>(this));
+}
+
+QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage> self) {
+    if (!self)
+        co_return;
+    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Select firmware file"),
+                                                            QDir::homePath(), QStringLiteral("Firmware (*.bin)"));
+    const QString path = co_await std::move(asking);
+    if (!self)
+        co_return;
     selectFirmwareFile(
-        selection,
-        [this]() -> std::optional<QString> {
-            const QString path =
-                FileDialogs::getOpenFileName(this, QStringLiteral("Select firmware file"), QDir::homePath(),
-                                             QStringLiteral("Firmware (*.bin)"));
+        self->selection,
+        [path]() -> std::optional<QString> {
             if (path.isEmpty())
                 return std::nullopt;
             return path;
         },
-        toastSink(this));
-    refresh();
+        toastSink(self));
+    self->refresh();
 }
 
 QString UpdateFirmwarePage::currentVersionText() const {
@@ -189,15 +197,16 @@ QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> se
     cancel->setObjectName(QStringLiteral("confirmCancelButton"));
     auto* update = new QPushButton(QStringLiteral("Update"), dialog);
     update->setObjectName(QStringLiteral("confirmUpdateButton"));
-    update->setStyleSheet(
-        QStringLiteral("QPushButton { font-weight: bold; color: %1; }").arg(theme::css(theme::primary())));
+    cancel->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
+    update->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
     buttons->addWidget(cancel);
     buttons->addWidget(update);
     v->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(update, &QPushButton::clicked, dialog, &QDialog::accept);
     closeOnOutsideClick(dialog);
-    const int answer = co_await showModal(dialog);
+    QCoro::Task<int> shown = showModal(dialog);
+    const int answer = co_await std::move(shown);
     delete dialog;
     if (!self || answer != QDialog::Accepted)
         co_return;

@@ -35,7 +35,7 @@ public:
 
     // "Select File" and "Update Firmware" (file dialog and confirmation answer through the
     // shell's FileDialogs and DialogHooks, so tests can drive them).
-    void selectFile();
+    QCoro::Task<void> selectFile();
     void updateFirmware();
 
 protected:
@@ -46,6 +46,7 @@ private:
     void refresh();
     QCoro::Task<void> confirmAndStart();
     static QCoro::Task<void> runConfirm(QPointer<UpdateFirmwarePage> self);
+    static QCoro::Task<void> runSelectFile(QPointer<UpdateFirmwarePage> self);
 
     Tarvek& coupler;
     std::function<void()> onUpdated;

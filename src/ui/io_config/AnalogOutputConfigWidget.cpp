@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -92,6 +93,8 @@ AnalogOutputConfigWidget::AnalogOutputConfigWidget(AnalogOutputConfigView view, 
         scroll->setMinimumHeight(content->sizeHint().height());
     }
     row->addWidget(scroll);
+    m_scroll = scroll;
+    scroll->viewport()->installEventFilter(this);
     // A press anywhere else in the view counts as a tap outside the field being edited.
     content->installEventFilter(this);
     installEventFilter(this);
@@ -121,6 +124,17 @@ void AnalogOutputConfigWidget::_validateAndClampValue(int i) {
 }
 
 bool AnalogOutputConfigWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && m_scroll && watched == m_scroll->viewport()) {
+        // The wheel moves the screen around the view; the form's own list scrolls by the wheel only
+        // while one of its fields is being edited.
+        const QWidget* focus = QApplication::focusWidget();
+        if (!(focus && isAncestorOf(focus)))
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                if (auto* outer = qobject_cast<QAbstractScrollArea*>(w)) {
+                    QCoreApplication::sendEvent(outer->viewport(), event);
+                    return true;
+                }
+    }
     if (event->type() == QEvent::FocusOut) {
         const int i = _controllers.indexOf(qobject_cast<QLineEdit*>(watched));
         if (i >= 0)

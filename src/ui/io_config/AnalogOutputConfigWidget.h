@@ -5,6 +5,7 @@
 #include "modules/ConfigScreenBuilder.h"
 
 #include <QFrame>
+#include <QAbstractScrollArea>
 #include <QList>
 
 class QLabel;
@@ -33,6 +34,7 @@ private:
     AnalogOutputConfigView v;
     QList<QLineEdit*> _controllers;
     QList<QLabel*> errors;
+    QAbstractScrollArea* m_scroll = nullptr;
 };
 
 } // namespace tarvek

@@ -42,22 +42,30 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(16);
 
-    // Slots in pairs, each pair a centred row (one grid, so the columns line up); an odd last
-    // slot stands alone.
-    auto* gridRow = new QHBoxLayout;
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(32);
-    grid->setVerticalSpacing(16);
+    // Slots in pairs, each pair a centred row with 32 between its two views; an odd last slot stands
+    // alone, centred. Every view keeps its own width (the rows' stretches take the rest).
+    auto* pairs = new QVBoxLayout;
+    pairs->setSpacing(16);
+    QHBoxLayout* row = nullptr;
     for (size_t k = 0; k < coupler.slots.size(); ++k) {
         QWidget* view = makeSlotConfigWidget(coupler.slots[k]->configScreen(true), content);
+        view->setObjectName(QStringLiteral("slotView_%1").arg(k + 1));
         view->setProperty("slotIndex", int(k + 1));
-        grid->addWidget(view, int(k / 2), int(k % 2), Qt::AlignHCenter | Qt::AlignTop);
+        view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (k % 2 == 0) {
+            row = new QHBoxLayout;
+            row->setSpacing(0);
+            row->addStretch(1);
+            pairs->addLayout(row);
+        } else {
+            row->addSpacing(32);
+        }
+        row->addWidget(view, 0, Qt::AlignTop);
+        if (k % 2 == 1 || k + 1 == coupler.slots.size())
+            row->addStretch(1);
     }
     rows = int((coupler.slots.size() + 1) / 2);
-    gridRow->addStretch(1);
-    gridRow->addLayout(grid);
-    gridRow->addStretch(1);
-    col->addLayout(gridRow);
+    col->addLayout(pairs);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(24);

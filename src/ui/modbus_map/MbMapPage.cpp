@@ -161,6 +161,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     button->adjustSize();
     button->raise();
     exportButton = button;
+    button->setProperty(floatingActionProperty, true);
     connect(button, &QPushButton::clicked, this, [this] { exportMap(); });
 }
 
@@ -177,22 +178,32 @@ void MbMapPage::resizeEvent(QResizeEvent* event) {
     }
 }
 
-bool MbMapPage::exportMap() {
+QCoro::Task<bool> MbMapPage::exportMap() {
+    return runExport(QPointer<MbMapPage>(this));
+}
+
+QCoro::Task<bool> MbMapPage::runExport(QPointer<MbMapPage> self) {
+    if (!self)
+        co_return false;
+    const CsvSaveDialogRequest request = csvSaveDialogRequest(self->coupler);
+    QCoro::Task<QString> asking = FileDialogs::saveFileName(
+        self, request.title, request.suggestedName, QStringLiteral("CSV files (*.%1)").arg(request.filter));
+    const QString path = co_await std::move(asking);
+    if (!self)
+        co_return false;
     const CsvExportResult result = exportRegisterMapCsv(
-        coupler,
-        [this](const CsvSaveDialogRequest& r) -> std::optional<QString> {
-            const QString path = FileDialogs::getSaveFileName(
-                this, r.title, r.suggestedName, QStringLiteral("CSV files (*.%1)").arg(r.filter));
+        self->coupler,
+        [path](const CsvSaveDialogRequest&) -> std::optional<QString> {
             if (path.isEmpty())
                 return std::nullopt;
             return path;
         },
-        toastSink(this));
+        toastSink(self));
     if (result == CsvExportResult::failed)
-        return false;
-    Q_EMIT closeRequested();
-    popPage(this);
-    return true;
+        co_return false;
+    Q_EMIT self->closeRequested();
+    popPage(self);
+    co_return true;
 }
 
 } // namespace tarvek

@@ -4,6 +4,8 @@
 
 #include "coupler/Tarvek.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,7 +22,7 @@ public:
 
     // The export: asks for a path (FileDialogs, so tests can answer), writes the CSV text and
     // closes the page (also on cancel). False when writing failed: a red notice, the page stays.
-    bool exportMap();
+    QCoro::Task<bool> exportMap();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,6 +31,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    static QCoro::Task<bool> runExport(QPointer<MbMapPage> self);
+
     Tarvek& coupler;
     QList<QStringList> rows;
     QWidget* exportButton = nullptr;

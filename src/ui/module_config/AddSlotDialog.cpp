@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -169,12 +170,15 @@ void showMyDialog(std::function<void()> onAdded, QWidget* context) {
     showModal(dialog);
 }
 
-bool execAddSlotDialog(QWidget* context) {
-    AddSlotDialog dialog(Tarvek::instance(), {}, context ? context->window() : nullptr);
-    closeOnOutsideClick(&dialog);
-    DialogHooks::answer(&dialog);
-    dialog.exec();
-    return dialog.added();
+QCoro::Task<bool> askAddSlot(QWidget* context) {
+    QPointer<AddSlotDialog> dialog =
+        new AddSlotDialog(Tarvek::instance(), {}, context ? context->window() : nullptr);
+    QCoro::Task<int> shown = showModal(dialog);
+    co_await std::move(shown);
+    const bool added = dialog && dialog->added();
+    if (dialog)
+        dialog->deleteLater();
+    co_return added;
 }
 
 } // namespace tarvek

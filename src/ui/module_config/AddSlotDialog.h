@@ -2,6 +2,7 @@
 // "Add a Slot": the catalogue's visible models in six expandable groups, with a picture preview
 // of the model under the pointer. A tap adds the model to the coupler (at most 8 slots).
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QMap>
 
@@ -43,7 +44,7 @@ private:
 // showMyDialog: opens the dialog (window-modal) and runs onAdded after a module was added.
 void showMyDialog(std::function<void()> onAdded, QWidget* context);
 
-// The same, waiting for the dialog to close; true when a module was added.
-bool execAddSlotDialog(QWidget* context);
+// The same, awaited: completes when the dialog closes, true when a module was added.
+QCoro::Task<bool> askAddSlot(QWidget* context);
 
 } // namespace tarvek

@@ -29,7 +29,8 @@ QCoro::Task<DeviceModuleCheck> checkDeviceModules(Tarvek& coupler) {
     QByteArray reply;
     try {
         const ModbusResult request = client->requestSlotIDs();
-        const auto answer = co_await request.withTimeout(limitMs);
+        auto limited = request.withTimeout(limitMs);
+        const auto answer = co_await limited;
         if (!answer)
             co_return DeviceModuleCheck{
                 Result::timedOut, QStringLiteral("no reply to function 0x49 within %1 ms").arg(limitMs)};

@@ -49,7 +49,10 @@ QString dialogFilter(const QString& ext) {
     return QStringLiteral("TARVEK configuration (*.%1)").arg(ext);
 }
 
+// The picture of a container: fits inside the container's border (up to 3 wide, top and bottom)
+// with a few pixels to spare, so that the whole housing shows.
 QLabel* picture(const QString& path, int w, int h, QWidget* parent) {
+    h -= 12;
     auto* l = new QLabel(parent);
     l->setObjectName(QStringLiteral("picture"));
     l->setFixedSize(w, h);
@@ -92,7 +95,8 @@ QCoro::Task<DhcpAnswer> askDhcpQuestion(QPointer<QWidget> context) {
         context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("dhcpWarningDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const int r = co_await showModal(dialog);
+    QCoro::Task<int> shown = showModal(dialog);
+    const int r = co_await std::move(shown);
     if (r == continueDhcp)
         co_return DhcpAnswer::continueWithDhcp;
     if (r == staticIp)
@@ -166,6 +170,7 @@ MyHomePage::MyHomePage(QString title, QString packageInfo, QWidget* parent)
     m_menu = new AppSideMenu(std::move(o), m_body);
 
     m_fab = new QPushButton(m_body);
+    m_fab->setProperty(floatingActionProperty, true);
     m_fab->setObjectName(QStringLiteral("floatingActionButton"));
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setIconSize(QSize(22, 22));
@@ -924,111 +929,133 @@ void MyHomePage::_handleUpdateFirmware() {
     });
 }
 
-void MyHomePage::_handleExportConfiguration() {
-    QPointer<MyHomePage> self(this);
+QCoro::Task<void> MyHomePage::_handleExportConfiguration() {
+    return runExport(QPointer<MyHomePage>(this));
+}
+
+QCoro::Task<void> MyHomePage::runExport(QPointer<MyHomePage> self) {
+    if (!self)
+        co_return;
+    // A first pass makes the checks and tells which file it would ask for (or sends its refusal).
+    std::optional<SaveDialogRequest> request;
     exportConfiguration(
-        coupler,
-        [self](const SaveDialogRequest& r) -> std::optional<QString> {
-            const QString path = FileDialogs::getSaveFileName(
-                self, r.title, QDir(r.initialFolder).filePath(r.suggestedName), dialogFilter(r.filter));
-            if (path.isEmpty())
-                return std::nullopt;
-            return path;
+        self->coupler,
+        [&request](const SaveDialogRequest& r) -> std::optional<QString> {
+            request = r;
+            return std::nullopt;
         },
-        toastSink(this));
+        toastSink(self));
+    if (!request)
+        co_return;
+    QCoro::Task<QString> asking = FileDialogs::saveFileName(
+        self, request->title, QDir(request->initialFolder).filePath(request->suggestedName),
+        dialogFilter(request->filter));
+    const QString path = co_await std::move(asking);
+    if (!self || path.isEmpty())
+        co_return;
+    exportConfiguration(
+        self->coupler, [path](const SaveDialogRequest&) -> std::optional<QString> { return path; },
+        toastSink(self));
 }
 
-namespace {
-std::optional<QString> askOpenPath(QWidget* parent) {
-    const QString path = FileDialogs::getOpenFileName(parent, QStringLiteral("Open configuration file"),
-                                                      QString(), dialogFilter(configFileFilter));
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
-}
-} // namespace
-
-void MyHomePage::_handleImportConfiguration() {
+QCoro::Task<void> MyHomePage::_handleImportConfiguration() {
     // A file is checked against the modules read from the device; with no module list there is
     // nothing to check it against (an empty list would make the file's modules the station's).
     if (!coupler.isConnected) {
         showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
-        return;
+        return runImport(nullptr, false);
     }
     if (coupler.slots.empty()) {
         showToast(this, noModuleListText, theme::red(), 3);
-        return;
+        return runImport(nullptr, false);
     }
-    QPointer<MyHomePage> self(this);
-    const std::optional<QString> path = askOpenPath(this);
-    const auto importNow = [self, path] {
-        if (!self)
-            return;
-        const FileOpResult r = importConfiguration(
-            self->coupler, [path] { return path; }, toastSink(self));
-        if (r == FileOpResult::done && self)
-            self->rebuild();
+    return runImport(QPointer<MyHomePage>(this), false);
+}
+
+QCoro::Task<void> MyHomePage::openOfflineConfiguration() {
+    return runImport(QPointer<MyHomePage>(this), true);
+}
+
+QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline) {
+    if (!self)
+        co_return;
+    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Open configuration file"),
+                                                            QString(), dialogFilter(configFileFilter));
+    const QString path = co_await std::move(asking);
+    if (!self)
+        co_return;
+    const OpenDialog chosen = [path]() -> std::optional<QString> {
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
     };
-    if (!path) {
-        importNow(); // "No file selected"
-        return;
+    if (!offline && !path.isEmpty()) {
+        // What the file would change on screen: shown first, imported only when the user agrees. A
+        // file that cannot be loaded goes to the import, which says why.
+        Tarvek fromFile;
+        const compare::LoadResult loaded = compare::loadStationFile(fromFile, path);
+        const std::vector<compare::Difference> diffs =
+            loaded.ok ? compare::compareStations(self->coupler, fromFile) : std::vector<compare::Difference>{};
+        if (!diffs.empty()) {
+            auto* dialog = new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
+                                                  QFileInfo(path).fileName(), QStringLiteral("Import")},
+                                                 diffs, self->window());
+            dialog->setObjectName(QStringLiteral("importDifferencesDialog"));
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            QCoro::Task<int> shown = showModal(dialog);
+            const int answer = co_await std::move(shown);
+            if (!self || answer != QDialog::Accepted)
+                co_return; // nothing is imported
+        }
     }
-    // What the file would change on screen: shown first, imported only when the user agrees. A file
-    // that cannot be loaded goes to the import, which says why.
-    Tarvek fromFile;
-    const compare::LoadResult loaded = compare::loadStationFile(fromFile, *path);
-    const std::vector<compare::Difference> diffs =
-        loaded.ok ? compare::compareStations(coupler, fromFile) : std::vector<compare::Difference>{};
-    if (diffs.empty()) {
-        importNow();
-        return;
-    }
-    auto* dialog = new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
-                                          QFileInfo(*path).fileName(), QStringLiteral("Import")},
-                                         diffs, window());
-    dialog->setObjectName(QStringLiteral("importDifferencesDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::accepted, this, importNow);
-    dialog->open();
-}
-
-QDialog* MyHomePage::_handleCompareWithFile() {
-    const std::optional<QString> path = askOpenPath(this);
-    if (!path) {
-        showToast(this, QStringLiteral("No file selected"), theme::red(), 3);
-        return nullptr;
-    }
-    Tarvek fromFile;
-    const compare::LoadResult loaded = compare::loadStationFile(fromFile, *path);
-    if (!loaded.ok) {
-        showToast(this, loaded.error, theme::red(), 3);
-        return nullptr;
-    }
-    const QString here = coupler.context == ContextOptions::offlineMode ? QStringLiteral("This configuration")
-                                                                         : QStringLiteral("This station (%1)").arg(coupler.ip);
-    auto* dialog = new DifferencesDialog(
-        {QStringLiteral("Compare with File"), here, QFileInfo(*path).fileName(), QString()},
-        compare::compareStations(coupler, fromFile), window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-    return dialog;
-}
-
-void MyHomePage::openOfflineConfiguration() {
-    QPointer<MyHomePage> self(this);
-    const FileOpResult r = tarvek::openOfflineConfiguration(
-        coupler, [self] { return askOpenPath(self); }, toastSink(this));
+    const FileOpResult r = offline ? tarvek::openOfflineConfiguration(self->coupler, chosen, toastSink(self))
+                                   : importConfiguration(self->coupler, chosen, toastSink(self));
     if (r == FileOpResult::done && self)
         self->rebuild();
 }
 
-void MyHomePage::createOfflineConfiguration() {
+QCoro::Task<QDialog*> MyHomePage::_handleCompareWithFile() {
     QPointer<MyHomePage> self(this);
-    const FileOpResult r =
-        tarvek::createOfflineConfiguration(coupler, [self] { return execAddSlotDialog(self); });
-    if (r == FileOpResult::done && self)
+    QCoro::Task<QString> asking = FileDialogs::openFileName(this, QStringLiteral("Open configuration file"),
+                                                            QString(), dialogFilter(configFileFilter));
+    const QString path = co_await std::move(asking);
+    if (!self)
+        co_return nullptr;
+    if (path.isEmpty()) {
+        showToast(self, QStringLiteral("No file selected"), theme::red(), 3);
+        co_return nullptr;
+    }
+    Tarvek fromFile;
+    const compare::LoadResult loaded = compare::loadStationFile(fromFile, path);
+    if (!loaded.ok) {
+        showToast(self, loaded.error, theme::red(), 3);
+        co_return nullptr;
+    }
+    const QString here = self->coupler.context == ContextOptions::offlineMode
+                             ? QStringLiteral("This configuration")
+                             : QStringLiteral("This station (%1)").arg(self->coupler.ip);
+    auto* dialog = new DifferencesDialog(
+        {QStringLiteral("Compare with File"), here, QFileInfo(path).fileName(), QString()},
+        compare::compareStations(self->coupler, fromFile), self->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    co_return dialog;
+}
+
+QCoro::Task<void> MyHomePage::createOfflineConfiguration() {
+    return runCreateOffline(QPointer<MyHomePage>(this));
+}
+
+QCoro::Task<void> MyHomePage::runCreateOffline(QPointer<MyHomePage> self) {
+    if (!self)
+        co_return;
+    QCoro::Task<bool> asking = askAddSlot(self);
+    const bool added = co_await std::move(asking);
+    if (!self)
+        co_return;
+    const FileOpResult r = tarvek::createOfflineConfiguration(self->coupler, [added] { return added; });
+    if (r == FileOpResult::done)
         self->rebuild();
 }
 

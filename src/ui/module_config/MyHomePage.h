@@ -47,13 +47,14 @@ public:
     // Handlers (the side menu and the floating button run these; tests call them too).
     void onDisconnect();
     QCoro::Task<void> _handleConfigureDevice();
-    void _handleExportConfiguration();
-    void _handleImportConfiguration();
+    // These ask for a file or a module in a window-modal dialog and finish when it closes.
+    QCoro::Task<void> _handleExportConfiguration();
+    QCoro::Task<void> _handleImportConfiguration();
     // "Compare with File…": the station on screen against a chosen station file; the dialog
     // (open, deleted when closed) or nullptr when no file was chosen or it could not be loaded.
-    QDialog* _handleCompareWithFile();
-    void openOfflineConfiguration();
-    void createOfflineConfiguration();
+    QCoro::Task<QDialog*> _handleCompareWithFile();
+    QCoro::Task<void> openOfflineConfiguration();
+    QCoro::Task<void> createOfflineConfiguration();
     void _handleUpdateFirmware();
     void _handleSideMenuWidthChange(double width);
     void _navigateToSystemConfigPage();
@@ -92,6 +93,9 @@ protected:
 
 private:
     static QCoro::Task<void> runConfigure(QPointer<MyHomePage> self);
+    static QCoro::Task<void> runExport(QPointer<MyHomePage> self);
+    static QCoro::Task<void> runImport(QPointer<MyHomePage> self, bool offline);
+    static QCoro::Task<void> runCreateOffline(QPointer<MyHomePage> self);
     void layoutBody();
     QWidget* buildModuleConfiguration();
     QWidget* _buildTarvekContainer();

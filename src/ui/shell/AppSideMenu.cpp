@@ -66,6 +66,21 @@ QString AppSideMenu::itemLabel(const QString& id) {
     return QString();
 }
 
+QString AppSideMenu::menuLabelLines(const QString& label, const QFontMetrics& fm, int width) {
+    // One line when it fits; otherwise broken at the last space that lets the first line fit, the
+    // second line shortened with "…" only if it is still too long (an entry is 40 high: two lines).
+    const QString pad = QStringLiteral("  ");
+    if (fm.horizontalAdvance(label) <= width)
+        return pad + label;
+    for (qsizetype at = label.lastIndexOf(QLatin1Char(' ')); at > 0; at = label.lastIndexOf(QLatin1Char(' '), at - 1)) {
+        const QString first = label.left(at);
+        if (fm.horizontalAdvance(first) <= width)
+            return pad + first + QLatin1Char('\n') + pad +
+                   fm.elidedText(label.mid(at + 1), Qt::ElideRight, width);
+    }
+    return pad + fm.elidedText(label, Qt::ElideRight, width);
+}
+
 AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("appSideMenu"));
     setAttribute(Qt::WA_StyledBackground);
@@ -185,18 +200,19 @@ void AppSideMenu::_buildMenuItems() {
     placeToggle();
 }
 
-// The entries' texts: shortened with "…" where a label is wider than the expanded menu allows,
-// the whole label then in the tooltip. Measuring loads the fonts and needs the entries' own font
+// The entries' texts: on two lines, or shortened with "…", where a label is wider than the expanded
+// menu allows, the whole label then in the tooltip. Measuring loads the fonts and needs the entries' own font
 // from the style sheet; both are settled when the menu is first shown, so until then the labels
 // stand whole and the window is built without touching a font.
 void AppSideMenu::applyLabels() {
     for (const Entry& e : entries) {
         QPushButton* b = m_items.value(QString::fromLatin1(e.id));
-        const QString label = QString::fromLatin1(e.label);
-        const QString shown =
-            m_shownOnce ? b->fontMetrics().elidedText(label, Qt::ElideRight, expandedWidth - 62) : label;
-        b->setText(m_expanded ? QStringLiteral("  ") + shown : QString());
-        b->setToolTip(m_expanded && shown == label ? QString() : label);
+        const QString label = QString::fromUtf8(e.label);
+        const QString shown = m_shownOnce ? menuLabelLines(label, b->fontMetrics(), expandedWidth - 62)
+                                          : QStringLiteral("  ") + label;
+        const bool whole = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() == label;
+        b->setText(m_expanded ? shown : QString());
+        b->setToolTip(m_expanded && whole ? QString() : label);
     }
 }
 

@@ -2,6 +2,7 @@
 // The collapsible side menu over the home page's left edge: ten entries whose active flags come
 // from the home page, a collapse toggle (240 / 50 wide) and, while expanded, the About entry.
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMap>
 #include <QString>
@@ -33,6 +34,10 @@ public:
         QMap<QString, bool> itemEnabled;
         std::function<void(double)> onWidthChanged;
     };
+
+    // An entry's shown text for a label and the room beside its icon: one line, or two when the
+    // label is longer than the room.
+    static QString menuLabelLines(const QString& label, const QFontMetrics& fm, int width);
 
     // The entries, top to bottom: identifier, label.
     static const QStringList& itemIds();

@@ -1,9 +1,11 @@
 #include "ui/shell/DialogHooks.h"
 
 #include "common/OneShot.h"
+#include "ui/shell/Theme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -48,6 +50,36 @@ protected:
 private:
     QPointer<QDialog> m_dialog;
 };
+
+// A thin grey line around a dialog, drawn over its content, so that a white dialog stands out
+// from a white screen also where no window manager draws a frame. Lets every click through.
+class DialogEdge : public QWidget {
+public:
+    explicit DialogEdge(QDialog* dialog) : QWidget(dialog) {
+        setObjectName(QStringLiteral("dialogEdge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        dialog->installEventFilter(this);
+        setGeometry(dialog->rect());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                                    event->type() == QEvent::ChildAdded)) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(theme::border().darker(125), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 } // namespace
 
 void DialogHooks::setNextAnswer(Answer answer) {
@@ -90,6 +122,8 @@ QCoro::Task<int> showModal(QDialog* dialog) {
     QObject::connect(dialog, &QDialog::finished, dialog, [done](int r) mutable { done.complete(r); });
     QObject::connect(dialog, &QObject::destroyed, [done]() mutable { done.complete(QDialog::Rejected); });
     closeOnOutsideClick(dialog);
+    if (!dialog->findChild<QWidget*>(QStringLiteral("dialogEdge"), Qt::FindDirectChildrenOnly))
+        new DialogEdge(dialog);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->adjustSize();
     if (QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {

@@ -1,7 +1,8 @@
 #pragma once
 // Modal dialogs that a coroutine can await, with hooks so widget tests can answer them.
 //
-//   int r = co_await showModal(dialog);   // opens window-modal, resumes when it closes
+//   QCoro::Task<int> shown = showModal(dialog);   // opens window-modal
+//   int r = co_await std::move(shown);            // resumes when it closes
 //
 // A click outside a dialog shown this way closes it (rejected). Tests either find the open dialog
 // (QApplication::activeModalWidget()) and click on it, or queue answers beforehand:

@@ -1,6 +1,10 @@
 #include "ui/shell/FileDialogs.h"
 
+#include "ui/shell/DialogHooks.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
 
 #include <deque>
 
@@ -19,21 +23,41 @@ bool takeNext(QString* path) {
     queue().pop_front();
     return true;
 }
+
+QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString filter, bool save) {
+    QString path;
+    if (takeNext(&path))
+        co_return path;
+    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, title, QString(), filter);
+    dialog->setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QFileInfo info(start);
+    if (save && !start.isEmpty() && !info.isDir()) {
+        dialog->setDirectory(info.absolutePath());
+        dialog->selectFile(info.fileName());
+    } else if (!start.isEmpty()) {
+        dialog->setDirectory(start);
+    }
+    QPointer<QFileDialog> guard(dialog);
+    QCoro::Task<int> shown = showModal(dialog);
+    const int result = co_await std::move(shown);
+    if (!guard)
+        co_return QString();
+    const QStringList files = guard->selectedFiles();
+    guard->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return QString();
+    co_return files.first();
+}
 } // namespace
 
-QString getSaveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
-                        const QString& filter) {
-    QString path;
-    if (takeNext(&path))
-        return path;
-    return QFileDialog::getSaveFileName(parent, title, suggestedPath, filter);
+QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString suggestedPath, QString filter) {
+    return ask(parent, std::move(title), std::move(suggestedPath), std::move(filter), true);
 }
 
-QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-    QString path;
-    if (takeNext(&path))
-        return path;
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+QCoro::Task<QString> openFileName(QWidget* parent, QString title, QString folder, QString filter) {
+    return ask(parent, std::move(title), std::move(folder), std::move(filter), false);
 }
 
 void setNextPath(const QString& path) {

@@ -1,16 +1,20 @@
 #pragma once
 // The file-open and file-save dialogs of the program, with a hook so tests choose the file.
-// Both return the chosen path, or an empty string when the user cancelled.
+// Both are awaited (the dialog is window-modal; no nested event loop) and complete with the chosen
+// path, or an empty string when the user cancelled or the parent went away.
+//
+//   QCoro::Task<QString> asking = FileDialogs::openFileName(this, title, folder, filter);
+//   const QString path = co_await std::move(asking);
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 class QWidget;
 
 namespace tarvek::FileDialogs {
 
-QString getSaveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
-                        const QString& filter);
-QString getOpenFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString suggestedPath, QString filter);
+QCoro::Task<QString> openFileName(QWidget* parent, QString title, QString folder, QString filter);
 
 // Test hook: the next dialog returns `path` at once ("" = cancelled) instead of opening. Queued.
 void setNextPath(const QString& path);

@@ -30,12 +30,19 @@ MyApp::MyApp(QString packageInfo, QWidget* parent)
     : QMainWindow(parent), m_packageInfo(std::move(packageInfo)) {
     setObjectName(QStringLiteral("myApp"));
     setWindowIcon(applicationIcon());
-    // A light scheme around the blue seed colour.
-    QPalette pal = palette();
+    // A light scheme around the blue seed colour, for the window and for every dialog and pop-up list
+    // (those are windows of their own).
+    QPalette pal = QApplication::palette();
     pal.setColor(QPalette::Window, theme::surface());
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, QColor(0x1d, 0x26, 0x30));
     pal.setColor(QPalette::Highlight, theme::primary());
+    pal.setColor(QPalette::HighlightedText, Qt::white);
     pal.setColor(QPalette::Link, theme::primary());
+    QApplication::setPalette(pal);
     setPalette(pal);
+    if (qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(theme::applicationStyleSheet());
     const QString version = m_packageInfo;
     m_stack =
         new PageStack([version] { return new MyHomePage(QStringLiteral("TARVEK Configurator"), version); });

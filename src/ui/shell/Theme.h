@@ -71,4 +71,34 @@ inline QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
+// The buttons of the program's dialogs: a filled one for the main answer, text ones for the others.
+inline QString dialogButtonStyle(const QColor& color, bool filled) {
+    if (filled)
+        return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                              " padding: 9px 18px; font-size: 15px; font-weight: 600; }"
+                              "QPushButton:hover { background: %2; }"
+                              "QPushButton:disabled { background: #b0bec5; }")
+            .arg(css(color), css(color.darker(115)));
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 6px;"
+                          " padding: 9px 16px; font-size: 15px; font-weight: 600; }"
+                          "QPushButton:hover { background: #eef2f7; }"
+                          "QPushButton:disabled { color: #9e9e9e; }")
+        .arg(css(color));
+}
+
+// Rules for the whole program (set on the application): open drop-down lists draw their current
+// item in the primary colour with white text, and every other item dark on white. The lists are
+// plain item lists (not menu-style pop-ups), so that these rules are what draws them.
+inline QString applicationStyleSheet() {
+    return QStringLiteral("QComboBox { combobox-popup: 0; }"
+                          "QComboBox QAbstractItemView { background: white; color: #1d2630;"
+                          " border: 1px solid %1; outline: 0; selection-background-color: %2;"
+                          " selection-color: white; }"
+                          "QComboBox QAbstractItemView::item { color: #1d2630; background: white;"
+                          " min-height: 24px; padding: 2px 8px; }"
+                          "QComboBox QAbstractItemView::item:selected,"
+                          " QComboBox QAbstractItemView::item:hover { color: white; background: %2; }")
+        .arg(css(border()), css(primary()));
+}
+
 } // namespace tarvek::theme

@@ -90,7 +90,17 @@ void ToastQueue::place() {
     const int width = std::max(120, w - left - 10);
     m_label->setFixedWidth(width);
     m_label->adjustSize();
-    m_label->move(left, m_window->height() - m_label->height() - 10);
+    // At the bottom, but above a floating button in that corner (a notice never hides one).
+    int bottom = m_window->height() - 10;
+    const QRect wanted(left, bottom - m_label->height(), width, m_label->height());
+    for (QWidget* w : m_window->findChildren<QWidget*>()) {
+        if (!w->property(floatingActionProperty).toBool() || !w->isVisible())
+            continue;
+        const QRect r(w->mapTo(m_window, QPoint(0, 0)), w->size());
+        if (r.intersects(wanted))
+            bottom = std::min(bottom, r.top() - 10);
+    }
+    m_label->move(left, bottom - m_label->height());
 }
 
 bool ToastQueue::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,10 @@ class QTimer;
 namespace tarvek {
 
 // Shows the notice on the window that holds `context` (any widget of the screen).
+// A widget with this property set to true floats in the window's bottom-right corner (the
+// "Configure" / "Export" buttons); notices stand above it instead of covering it.
+inline constexpr const char* floatingActionProperty = "tarvekFloatingAction";
+
 void showToast(QWidget* context, const Notice& notice);
 void showToast(QWidget* context, const QString& message, const QColor& color, int seconds);
 

@@ -37,6 +37,9 @@ namespace tarvek {
 using namespace couplercfg;
 
 namespace {
+// Room under the form box for the snack bar (two lines of text and its progress bar).
+constexpr int snackRoom = 96;
+
 
 const char* const fieldStyle =
     "QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 8px 10px; font-size: 15px; "
@@ -102,17 +105,13 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     if (auto* back = bar->findChild<QToolButton*>(QStringLiteral("backButton"))) {
         // Leaving by the back arrow goes through the unsaved-changes guard.
         QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
-        connect(back, &QToolButton::clicked, this, [this] {
-            if (_handlePop()) {
-                Q_EMIT closeRequested();
-                popPage(this);
-            }
-        });
+        connect(back, &QToolButton::clicked, this, [this] { leave(); });
     }
     outer->addWidget(bar);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(300, 40, 300, 40);
+    // The bottom margin is the snack bar's place: a notice never covers the form or its buttons.
+    body->setContentsMargins(300, 40, 300, snackRoom);
     outer->addLayout(body, 1);
 
     auto* box = new QFrame(this);
@@ -254,12 +253,19 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     form->addWidget(version);
     form->addSpacing(12);
 
+    // Save and Cancel stay in view under the scrolling form, where messages under the fields
+    // cannot move them.
+    auto* footer = new QWidget(box);
+    footer->setObjectName(QStringLiteral("formFooter"));
+    auto* footerCol = new QVBoxLayout(footer);
+    footerCol->setContentsMargins(32, 8, 32, 16);
+    footerCol->setSpacing(8);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), footer);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* saveButton = new QPushButton(QStringLiteral("Save"), content);
+    auto* saveButton = new QPushButton(QStringLiteral("Save"), footer);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     const QString btn = QStringLiteral(
         "QPushButton { min-width: 96px; padding: 8px 18px; font-size: 15px; border-radius: 4px; }");
@@ -275,17 +281,18 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     if (offlineWork()) {
         // Offline work has no device to send to: the coupler object only holds what an earlier
         // device reported, and a save would reach that device.
-        auto* note = new QLabel(offlineSaveText, content);
+        auto* note = new QLabel(offlineSaveText, footer);
         note->setObjectName(QStringLiteral("offlineNote"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(theme::css(theme::red())));
-        form->addWidget(note);
+        footerCol->addWidget(note);
         saveButton->setEnabled(false);
         saveButton->setToolTip(offlineSaveText);
         saveButton->setStyleSheet(
             btn + QStringLiteral("QPushButton { border: none; color: white; background: #9aa4b1; }"));
     }
-    form->addLayout(buttons);
+    footerCol->addLayout(buttons);
+    boxLayout->addWidget(footer);
     form->addStretch(1);
 
     // Fill the fields before the listeners are attached: filling is not a change.
@@ -369,52 +376,69 @@ bool CouplerCfgPage::validateForm() {
     return ok;
 }
 
-bool CouplerCfgPage::_showUnsavedChangesDialog() {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("unsavedChangesDialog"));
-    dialog.setWindowTitle(QStringLiteral("Unsaved Changes"));
-    dialog.setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto* v = new QVBoxLayout(&dialog);
+QCoro::Task<bool> CouplerCfgPage::_showUnsavedChangesDialog() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
+    dialog->setWindowTitle(QStringLiteral("Unsaved Changes"));
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto* v = new QVBoxLayout(dialog);
     v->setContentsMargins(24, 20, 24, 16);
-    auto* title = new QLabel(QStringLiteral("Unsaved Changes"), &dialog);
+    auto* title = new QLabel(QStringLiteral("Unsaved Changes"), dialog);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
     v->addWidget(title);
     auto* text = new QLabel(
-        QStringLiteral("You have unsaved changes. Are you sure you want to leave without saving?"), &dialog);
+        QStringLiteral("You have unsaved changes. Are you sure you want to leave without saving?"), dialog);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("font-size: 14px;"));
     v->addWidget(text);
     v->addSpacing(12);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* stay = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    auto* stay = new QPushButton(QStringLiteral("Cancel"), dialog);
     stay->setObjectName(QStringLiteral("stayButton"));
-    auto* discard = new QPushButton(QStringLiteral("Discard Changes"), &dialog);
+    auto* discard = new QPushButton(QStringLiteral("Discard Changes"), dialog);
     discard->setObjectName(QStringLiteral("discardButton"));
-    discard->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(theme::css(theme::red())));
+    stay->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
+    discard->setStyleSheet(theme::dialogButtonStyle(theme::red(), true));
     row->addWidget(stay);
     row->addWidget(discard);
     v->addLayout(row);
-    connect(stay, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(discard, &QPushButton::clicked, &dialog, &QDialog::accept);
-    closeOnOutsideClick(&dialog);
-    DialogHooks::answer(&dialog);
+    connect(stay, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
     // Dismissing without a choice counts as stay.
-    return dialog.exec() == QDialog::Accepted;
+    QPointer<QDialog> guard(dialog);
+    QCoro::Task<int> shown = showModal(dialog);
+    const int result = co_await std::move(shown);
+    if (guard)
+        guard->deleteLater();
+    co_return result == QDialog::Accepted;
 }
 
-bool CouplerCfgPage::_handlePop() {
+QCoro::Task<bool> CouplerCfgPage::_handlePop() {
     if (!_hasUnsavedChanges)
-        return true;
-    return _showUnsavedChangesDialog();
+        co_return true;
+    QCoro::Task<bool> asking = _showUnsavedChangesDialog();
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<void> CouplerCfgPage::leave() {
+    return runLeave(QPointer<CouplerCfgPage>(this));
+}
+
+QCoro::Task<void> CouplerCfgPage::runLeave(QPointer<CouplerCfgPage> self) {
+    if (!self)
+        co_return;
+    QCoro::Task<bool> asking = self->_handlePop();
+    const bool mayClose = co_await std::move(asking);
+    if (!self || !mayClose)
+        co_return;
+    Q_EMIT self->closeRequested();
+    popPage(self);
 }
 
 void CouplerCfgPage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        if (_handlePop()) {
-            Q_EMIT closeRequested();
-            popPage(this);
-        }
+        leave();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -472,7 +496,7 @@ void CouplerCfgPage::showSnack(const QString& text, const QColor& color, int ms,
     const int w = std::min(640, width() - 40);
     s->setFixedWidth(std::max(320, w));
     s->adjustSize();
-    s->move((width() - s->width()) / 2, height() - s->height() - 24);
+    s->move((width() - s->width()) / 2, height() - std::min(s->height(), snackRoom - 8) - 8);
     s->show();
     s->raise();
     snack = s;
@@ -537,7 +561,8 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
         // The device restarts its network side: the old connection is gone even if the page is.
         c.disconnect();
         c.slots.clear();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(waitMs));
+        co_await std::move(pause);
         if (!self)
             co_return;
         self->removeSnack();

@@ -36,8 +36,10 @@ public:
     int networkRestartWaitMs = defaultNetworkRestartWaitMs;
 
     // The back arrow / system back: true when the page may close (asks first when there are
-    // unsaved changes). Callers pop the page only on true.
-    bool _handlePop();
+    // unsaved changes; completes when answered). Callers pop the page only on true.
+    QCoro::Task<bool> _handlePop();
+    // The back arrow's action: closes the page when _handlePop says yes.
+    QCoro::Task<void> leave();
     bool hasUnsavedChanges() const { return _hasUnsavedChanges; }
     LinkDownBehavior selectedLinkDownBehavior() const { return _selectedLinkDownBehavior; }
     bool dhcpEnabled() const { return _dhcpEnabled; }
@@ -71,7 +73,8 @@ private:
     void _setupChangeListeners();
     void _onFieldChanged();
     void _markAsSaved();
-    bool _showUnsavedChangesDialog();
+    QCoro::Task<bool> _showUnsavedChangesDialog();
+    static QCoro::Task<void> runLeave(QPointer<CouplerCfgPage> self);
     void onDhcpToggled(bool on);
     void updateAddressEnabling();
     void showSnack(const QString& text, const QColor& color, int seconds, bool withProgress);
