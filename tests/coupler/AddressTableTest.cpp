@@ -162,8 +162,9 @@ TEST(AddressTable, ReadingTheDeviceTable) {
         coupler.applyModbusDescriptors(c.table);
         EXPECT_EQ(coupler.additionalModules, c.additional > 0) << c.name;
         EXPECT_EQ(coupler.additionalModulesCount, c.additional) << c.name;
-        if (!c.slot1Blocks.isEmpty() || QString::fromLatin1(c.name).contains("ends only"))
+        if (!c.slot1Blocks.isEmpty() || QString::fromLatin1(c.name).contains("ends only")) {
             EXPECT_EQ(blocksOf(*coupler.slots[0]), c.slot1Blocks) << c.name;
+        }
     }
 }
 

@@ -47,8 +47,7 @@ TEST_F(DeviceSelectionTest, ConnectingToASimulatedStationFillsTheModuleRow) {
     EXPECT_EQ(c.ip, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(c.context, ContextOptions::onlineMode);
     QStringList row;
-    for (int i = 0;
-         auto* frame = home()->findChild<ContainerFrame*>(QStringLiteral("slotContainer_%1").arg(i)); ++i)
+    for (int i = 0; home()->findChild<ContainerFrame*>(QStringLiteral("slotContainer_%1").arg(i)); ++i)
         row << c.slots[size_t(i)]->name();
     EXPECT_EQ(row, modules);
     EXPECT_TRUE(home()->findChild<ContainerFrame*>(QStringLiteral("couplerContainer")));

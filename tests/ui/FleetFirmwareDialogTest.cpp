@@ -97,6 +97,7 @@ TEST_F(FleetFirmwareDialogTest, SelectedCouplersAreUpdatedInParallelAndAFailureS
     }
     FileDialogs::setNextPath(path);
     dialog->findChild<QPushButton*>(QStringLiteral("selectFileButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isSelecting(); }));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("fileLabel"))->text().contains("v1.2.0"));
     ASSERT_TRUE(start->isEnabled());
     start->click();

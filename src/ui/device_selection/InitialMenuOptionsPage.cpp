@@ -443,11 +443,6 @@ void InitialMenuOptionsPage::setDeviceSelected(const QString& key, bool on) {
         m_updateSelected->setEnabled(!selectedDevices().isEmpty());
 }
 
-void InitialMenuOptionsPage::showDevices(const DiscoveryResult& devices) {
-    _devices = devices;
-    rebuildDeviceList();
-}
-
 QDialog* InitialMenuOptionsPage::openFleetFirmware() {
     const QStringList keys = selectedDevices();
     if (keys.isEmpty())

@@ -35,7 +35,8 @@ public:
 
     // "Scan for Devices".
     void scan();
-    // Shows `found` as the result of a finished scan (in address order).
+    // Shows `found` as the result of a finished scan (in address order); tests put a result in the
+    // list this way too.
     void showDevices(const DiscoveryResult& found);
     // The Connect buttons: a card passes its address; the manual row passes none.
     QCoro::Task<void> connectTo(std::optional<QString> ipAddress);
@@ -60,8 +61,6 @@ public:
     void setDeviceSelected(const QString& key, bool on);
     // Opens the fleet firmware dialog for the ticked devices (nullptr when none is ticked).
     QDialog* openFleetFirmware();
-    // Tests and tools may put a discovery result in the list.
-    void showDevices(const DiscoveryResult& devices);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -96,15 +96,24 @@ FleetFirmwareDialog::FleetFirmwareDialog(std::vector<fleet::Target> targets, QWi
 FleetFirmwareDialog::~FleetFirmwareDialog() = default;
 
 void FleetFirmwareDialog::selectFile() {
-    if (m_running || m_finished)
+    if (m_running || m_finished || m_selecting)
         return;
+    m_selecting = true;
+    m_selectTask.emplace(runSelectFile(QPointer<FleetFirmwareDialog>(this)));
+}
+
+QCoro::Task<void> FleetFirmwareDialog::runSelectFile(QPointer<FleetFirmwareDialog> self) {
+    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Select firmware file"), QString(),
+                                                            QStringLiteral("Firmware (*.bin)"));
+    const QString path = co_await std::move(asking);
+    if (!self)
+        co_return;
+    self->m_selecting = false;
     QString notice;
     QColor color = theme::red();
     selectFirmwareFile(
-        m_selection,
-        [this]() -> std::optional<QString> {
-            const QString path = FileDialogs::getOpenFileName(this, QStringLiteral("Select firmware file"), QString(),
-                                                              QStringLiteral("Firmware (*.bin)"));
+        self->m_selection,
+        [path]() -> std::optional<QString> {
             if (path.isEmpty())
                 return std::nullopt;
             return path;
@@ -114,10 +123,10 @@ void FleetFirmwareDialog::selectFile() {
             color = n.color == NoticeColor::red ? theme::red() : theme::primary();
         });
     if (!notice.isEmpty()) {
-        m_fileLabel->setText(notice);
-        m_fileLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));
+        self->m_fileLabel->setText(notice);
+        self->m_fileLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));
     }
-    m_start->setEnabled(m_selection.fileSelected && !m_targets.empty());
+    self->m_start->setEnabled(self->m_selection.fileSelected && !self->m_targets.empty());
 }
 
 void FleetFirmwareDialog::start() {

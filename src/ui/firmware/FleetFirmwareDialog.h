@@ -31,8 +31,9 @@ public:
     fleet::DeviceLimits limits;
     int jobs = fleet::RunOptions::defaultJobs;
 
-    // "Select File": the file dialog, then the image checks.
+    // "Select File": the file dialog (awaited, window-modal), then the image checks.
     void selectFile();
+    bool isSelecting() const { return m_selecting; }
     // "Update": starts the updates (once).
     void start();
     bool isRunning() const { return m_running; }
@@ -42,6 +43,7 @@ public:
     void reject() override; // ignored while the updates run
 
 private:
+    static QCoro::Task<void> runSelectFile(QPointer<FleetFirmwareDialog> self);
     static QCoro::Task<void> run(QPointer<FleetFirmwareDialog> self, std::vector<fleet::Target> targets,
                                  fleet::DeviceProcedure procedure, fleet::RunOptions options);
     void setRow(int index, const QString& status, std::optional<int> percent, bool failed = false);
@@ -59,6 +61,8 @@ private:
     bool m_finished = false;
     std::vector<fleet::DeviceResult> m_results;
     std::optional<QCoro::Task<void>> m_run;
+    bool m_selecting = false;
+    std::optional<QCoro::Task<void>> m_selectTask;
 };
 
 } // namespace tarvek
