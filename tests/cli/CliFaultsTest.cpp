@@ -164,8 +164,9 @@ TEST(CliFaults, EveryCommandEndsWithExitOneOnEveryFaultOfEveryCodeItUses) {
             const QString out = dir.filePath("healthy-out");
             const TimedRun r = run(withAddress(c.args, healthy.address(), out));
             EXPECT_EQ(r.result.exitCode, 0) << c.name.toStdString() << ": " << r.result.errors().toStdString();
-            if (c.json)
+            if (c.json) {
                 EXPECT_EQ(nlohmann::json::parse(r.result.out.toStdString())["ok"], true);
+            }
             QFile::remove(out);
             QFile::remove(out + ".tarvek");
         }

@@ -444,10 +444,10 @@ TEST(CliFirmware, RefusedImagesAndTransfers) {
     noSignature.replace(1000, 10, QByteArray(10, '\0'));
     writeFile(dir.filePath("nosig.bin"), noSignature);
     writeFile(dir.filePath("short.bin"), QByteArray(100, 'x'));
-    for (const QString& name : {"nosig.bin", "short.bin"}) {
+    for (const char* name : {"nosig.bin", "short.bin"}) {
         const ToolResult r = runTool({"firmware", s.address(), dir.filePath(name)});
-        EXPECT_EQ(r.exitCode, 1) << name.toStdString();
-        EXPECT_FALSE(r.errors().isEmpty()) << name.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_FALSE(r.errors().isEmpty()) << name;
         EXPECT_TRUE(r.out.isEmpty()) << r.text().toStdString();
     }
     EXPECT_TRUE(s.device.firmwareImage().isEmpty());
