@@ -123,34 +123,40 @@ TEST_F(AppShellTest, CollapsingHidesLabelsAndAboutAndReportsTheWidth) {
     EXPECT_TRUE(menu()->findChild<QPushButton*>(QStringLiteral("aboutButton"))->isVisible());
 }
 
-TEST_F(AppShellTest, LabelsAreWholeUntilTheMenuIsShownThenFitTheMenuWithTheWholeLabelAsTooltip) {
+TEST_F(AppShellTest, LabelsAreWholeUntilTheMenuIsShownThenFitTheMenuOnOneOrTwoLines) {
     const QString longId = QStringLiteral("createOfflineConfigurationFile");
     const QString longLabel = AppSideMenu::itemLabel(longId);
+    const auto asOneLine = [](const QString& text) {
+        return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    };
 
     // Built but never shown: nothing measured yet, every label whole.
     AppSideMenu hidden(AppSideMenu::Options{});
     EXPECT_EQ(hidden.item(longId)->text(), QStringLiteral("  ") + longLabel);
 
-    // The window's menu is shown: labels fit the expanded menu; a shortened one keeps the whole
-    // label in its tooltip, one that fits has none.
+    // The window's menu is shown: every line of a label fits the expanded menu; a label that is
+    // whole (on one line or broken over two) has no tooltip, a shortened one keeps it there.
     for (const QString& id : AppSideMenu::itemIds()) {
         QPushButton* b = menu()->item(id);
         const QString label = AppSideMenu::itemLabel(id);
         SCOPED_TRACE(id.toStdString());
-        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().trimmed()), AppSideMenu::expandedWidth - 62);
-        if (b->text().trimmed() == label)
+        const QStringList lines = b->text().split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(line.trimmed()), AppSideMenu::expandedWidth - 62);
+        if (asOneLine(b->text()) == label)
             EXPECT_TRUE(b->toolTip().isEmpty());
         else
             EXPECT_EQ(b->toolTip(), label);
     }
-    EXPECT_TRUE(menu()->item(longId)->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(menu()->item(longId)->text().contains(QLatin1Char('\n')));
+    EXPECT_EQ(asOneLine(menu()->item(longId)->text()), longLabel);
     EXPECT_EQ(menu()->item(QStringLiteral("disconnect"))->text(), QStringLiteral("  Disconnect"));
 
     // Collapsing and expanding again measures anew.
     menu()->toggle();
     menu()->toggle();
-    EXPECT_TRUE(menu()->item(longId)->text().endsWith(QChar(0x2026)));
-    EXPECT_EQ(menu()->item(longId)->toolTip(), longLabel);
+    EXPECT_EQ(asOneLine(menu()->item(longId)->text()), longLabel);
 }
 
 TEST_F(AppShellTest, TheLogoIsStoredAtItsShownSizeAndAPictureThatIsNoneLoadsAsNothing) {
