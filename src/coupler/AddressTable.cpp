@@ -137,7 +137,8 @@ void Tarvek::applyModbusDescriptors(const QByteArray& table) {
 }
 
 QCoro::Task<void> Tarvek::getModbusDescriptors() {
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client) {
         diagLog(QStringLiteral("Failed to connect to device for reading Modbus descriptors"));
         failedSteps << QStringLiteral("Address table not read: no connection to ") + ip;
@@ -192,7 +193,8 @@ QByteArray Tarvek::generateMbDescriptorPayload() {
 }
 
 QCoro::Task<bool> Tarvek::setModbusDescriptors(QByteArray table) {
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
     co_await client->writeModbusAddrTable(table);

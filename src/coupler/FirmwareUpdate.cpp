@@ -33,10 +33,12 @@ ModbusResult sendPage(ModbusClientImpl& client, const QByteArray& packet, int at
 QCoro::Task<void> Tarvek::reconnectForFirmware() {
     const std::shared_ptr<bool> alive = m_alive;
     disconnect();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(reconnectPauseMs));
+    QCoro::Task<void> pause = QCoro::sleepFor(std::chrono::milliseconds(reconnectPauseMs));
+    co_await std::move(pause);
     if (!*alive)
         gone();
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!*alive)
         gone();
 }
@@ -49,7 +51,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
             onProgress(QString::fromLatin1(text));
     };
 
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!*alive)
         gone();
     if (!isConnected || !client)

@@ -45,7 +45,8 @@ std::vector<quint32> Tarvek::parseSlotIds(const QByteArray& reply) {
 
 QCoro::Task<void> Tarvek::pollSlotsIds() {
     slots.clear();
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client) {
         failedSteps << QStringLiteral("Slot IDs not read: no connection to ") + ip;
         co_return;
@@ -101,7 +102,8 @@ void Tarvek::applySlotConfig(const QByteArray& block) {
 }
 
 QCoro::Task<bool> Tarvek::checkSlotsAgainstDevice() {
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
     const ModbusResult request = client->requestSlotIDs();
@@ -129,7 +131,8 @@ QCoro::Task<bool> Tarvek::checkSlotsAgainstDevice() {
 }
 
 QCoro::Task<void> Tarvek::getSlotConfig() {
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client) {
         failedSteps << QStringLiteral("I/O configuration not read: no connection to ") + ip;
         co_return;
@@ -148,7 +151,8 @@ QByteArray Tarvek::generateIoSlotsCfgPayload() const {
 }
 
 QCoro::Task<bool> Tarvek::setSlotConfig(QByteArray block) {
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
     co_await client->writeIOSlotsCfg(block);

@@ -143,7 +143,8 @@ void Tarvek::applySystemConfig(const QByteArray& block) {
 }
 
 QCoro::Task<void> Tarvek::getSystemConfig() {
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client) {
         diagLog(QStringLiteral("Failed to connect to device"));
         failedSteps << QStringLiteral("System configuration not read: no connection to ") + ip;
@@ -197,7 +198,8 @@ QByteArray Tarvek::generateParsedSystemConfig() const {
 
 QCoro::Task<void> Tarvek::setSystemConfig() {
     diagLog(QStringLiteral("\nSending system configuration to device..."));
-    co_await _connect();
+    QCoro::Task<void> connecting = _connect();
+    co_await std::move(connecting);
     if (!isConnected || !client) {
         diagLog(QStringLiteral("Failed to connect to device"));
         failedSteps << QStringLiteral("System configuration not sent: no connection to ") + ip;

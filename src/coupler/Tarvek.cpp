@@ -99,7 +99,8 @@ void Tarvek::disconnect() {
 
 QCoro::Task<void> Tarvek::getSystemStatus() {
     const std::shared_ptr<bool> alive = m_alive;
-    co_await _connect(); // bounded by connectLimitMs
+    QCoro::Task<void> connecting = _connect(); // bounded by connectLimitMs
+    co_await std::move(connecting);
     if (!*alive)
         co_return;
     if (m_lastConnectTimedOut) {

@@ -64,7 +64,8 @@ QCoro::Task<void> FirmwareUpdateSession::_startUpdate(FirmwareUpdateSession* sel
     self->m_handshakeTimer.start(self->handshakeTimeoutMs);
     diagLog(QStringLiteral("Starting firmware update process - establishing connection"));
     self->setStatus(QStringLiteral("Establishing connection..."), self->m_hasError);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(self->startDelayMs));
+    QCoro::Task<void> startDelay = QCoro::sleepFor(std::chrono::milliseconds(self->startDelayMs));
+    co_await std::move(startDelay);
     if (!*alive)
         co_return;
     diagLog(QStringLiteral("Starting firmware update - connection delay complete"));
@@ -117,8 +118,8 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
                     if (*alive && self->m_shown)
                         self->setStatus(text + suffix, false);
                 };
-                const QByteArray reply =
-                    co_await self->m_coupler.updateFirmware(packet.generatePacket(), onProgress);
+                QCoro::Task<QByteArray> sending = self->m_coupler.updateFirmware(packet.generatePacket(), onProgress);
+                const QByteArray reply = co_await std::move(sending);
                 if (!*alive)
                     co_return;
                 if (!self->m_shown)
@@ -195,7 +196,8 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
     self->m_coupler.disconnect();
     self->m_coupler.slots.clear();
     diagLog(QStringLiteral("Waiting for device reboot"));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(self->rebootWaitMs));
+    QCoro::Task<void> rebootWait = QCoro::sleepFor(std::chrono::milliseconds(self->rebootWaitMs));
+    co_await std::move(rebootWait);
     if (!*alive)
         co_return;
     diagLog(QStringLiteral("Firmware update process complete - notifying listeners"));
