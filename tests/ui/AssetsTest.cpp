@@ -63,7 +63,7 @@ TEST_F(AssetsWindowTest, TheWindowCarriesTheApplicationIconInEverySize) {
     for (int size : applicationIconSizes())
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
     EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_EQ(window->windowIcon().availableSizes().size(), applicationIconSizes().size());
+    EXPECT_EQ(window->windowIcon().availableSizes().size(), windowIconSizes().size());
 }
 
 TEST_F(AssetsWindowTest, StartupCheckPassesOnTheShownWindowAndNamesWhatIsWrong) {

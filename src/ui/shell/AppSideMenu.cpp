@@ -13,6 +13,8 @@
 #include "ui/widgets/Icons.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +22,27 @@
 namespace tarvek {
 
 namespace {
+
+// A soft shadow falling to the right of the menu: a gradient strip drawn over whatever lies
+// beside it, never taking a click.
+class EdgeShadow : public QWidget {
+public:
+    static constexpr int width = 10;
+    explicit EdgeShadow(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient fade(0, 0, QWidget::width(), 0);
+        fade.setColorAt(0.0, QColor(0, 0, 0, 45));
+        fade.setColorAt(0.35, QColor(0, 0, 0, 18));
+        fade.setColorAt(1.0, QColor(0, 0, 0, 0));
+        p.fillRect(rect(), fade);
+    }
+};
 struct Entry {
     const char* id;
     const char* label;
@@ -91,11 +114,12 @@ AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_o
             " padding: 0 12px; font-size: 13px; }"
             "QPushButton[menuItem=\"true\"]:hover { background: #eef3fb; }")
             .arg(theme::css(theme::border())));
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(14);
-    shadow->setOffset(2, 0);
-    shadow->setColor(QColor(0, 0, 0, 45));
-    setGraphicsEffect(shadow);
+    // The shadow along the right edge is painted by a strip beside the menu: a graphics effect
+    // would render the whole menu into off-screen pictures on every repaint.
+    if (parent) {
+        m_edgeShadow = new EdgeShadow(parent);
+        m_edgeShadow->setObjectName(QStringLiteral("menuEdgeShadow"));
+    }
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 10, 0, 10);
@@ -222,6 +246,10 @@ void AppSideMenu::showEvent(QShowEvent* e) {
         m_shownOnce = true;
         applyLabels();
     }
+    if (m_edgeShadow) {
+        m_edgeShadow->show();
+        placeToggle();
+    }
 }
 
 void AppSideMenu::toggle() {
@@ -237,7 +265,25 @@ void AppSideMenu::resizeEvent(QResizeEvent* e) {
     placeToggle();
 }
 
+void AppSideMenu::moveEvent(QMoveEvent* e) {
+    QFrame::moveEvent(e);
+    placeToggle();
+}
+
+void AppSideMenu::hideEvent(QHideEvent* e) {
+    QFrame::hideEvent(e);
+    if (m_edgeShadow)
+        m_edgeShadow->hide();
+}
+
 void AppSideMenu::placeToggle() {
+    if (m_edgeShadow) {
+        QWidget* host = m_edgeShadow->parentWidget();
+        const QPoint at = host && host->isAncestorOf(this) ? mapTo(host, QPoint(width(), 0))
+                                                           : geometry().topRight() + QPoint(1, 0);
+        m_edgeShadow->setGeometry(at.x(), at.y(), EdgeShadow::width, height());
+        m_edgeShadow->raise();
+    }
     if (!m_toggleBox)
         return;
     if (m_toggleBox->parentWidget() == this) {

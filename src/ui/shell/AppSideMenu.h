@@ -64,6 +64,8 @@ private:
     void placeToggle();
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void moveEvent(QMoveEvent*) override;
 
     Options m_options;
     bool m_expanded = true;
@@ -72,6 +74,7 @@ private:
     QMap<QString, QPushButton*> m_items;
     QVBoxLayout* m_itemsLayout = nullptr;
     QFrame* m_toggleBox = nullptr;
+    QWidget* m_edgeShadow = nullptr; // painted shadow beside the right edge (a sibling)
     QToolButton* m_toggle = nullptr;
     QPushButton* m_about = nullptr;
 };

@@ -50,9 +50,16 @@ QString iconResource(int size) {
 }
 } // namespace
 
+const QList<int>& windowIconSizes() {
+    // Title bars, task bars and window switchers; the larger sizes are the menu's, from the
+    // installed icon theme. Each size given here is decoded at start and sent to the X server.
+    static const QList<int> sizes{16, 24, 32, 48, 64};
+    return sizes;
+}
+
 QIcon applicationIcon() {
     QIcon icon;
-    for (int size : applicationIconSizes())
+    for (int size : windowIconSizes())
         icon.addFile(iconResource(size), QSize(size, size));
     return icon;
 }

@@ -25,10 +25,12 @@ inline const QString logoImagePath = QStringLiteral("assets/images/velmora_logo.
 inline const QString logoShownImagePath = QStringLiteral("assets/images/velmora_logo_280x180.png");
 inline constexpr QSize logoShownSize(280, 180);
 
-// The application icon in every size the program carries (null when none is built in).
+// The window's icon, in the sizes of windowIconSizes() (null when none is built in).
 QIcon applicationIcon();
 // The icon sizes built in (":/icons/tarvek-configurator-N.png").
 const QList<int>& applicationIconSizes();
+// The sizes the window's own icon carries (a subset of applicationIconSizes()).
+const QList<int>& windowIconSizes();
 
 // Every picture the window can show: the coupler, the logo, one per catalogue model, and each
 // size of the application icon. Used by the start-up check.
