@@ -5,7 +5,6 @@
 #include "compare/StationSource.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
-#include "link/ModbusClientImpl.h"
 #include "ui/compare/DifferencesDialog.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
@@ -27,7 +26,6 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/StatusDot.h"
 
-#include <QAbstractSocket>
 #include <QDir>
 #include <QFileInfo>
 #include <QEvent>
@@ -266,47 +264,11 @@ void MyHomePage::rebuild() {
     watchLink();
 }
 
-namespace {
-// The socket under the coupler's open link, or null.
-QAbstractSocket* linkSocket(const Tarvek& c) {
-    if (!c.client || !c.client->connector)
-        return nullptr;
-    return c.client->connector->socket;
-}
-} // namespace
-
 void MyHomePage::watchLink() {
-    if (!coupler.isConnected || !coupler.client || m_watchedClient.lock() == coupler.client)
-        return;
-    m_watchedClient = coupler.client;
-    m_linkUp = true;
-    // The page watches the socket itself as well as the coupler's hook: a peer that closes the
-    // connection or a socket error shows at once, without waiting for the next request to fail.
-    // Whichever reports first is handled; the other finds the link already gone.
-    const std::weak_ptr<ModbusClientImpl> watched = coupler.client;
-    QPointer<MyHomePage> self(this);
-    auto lost = [self, watched](const QString& why) {
-        if (!self || watched.expired() || self->coupler.client != watched.lock())
-            return; // closed by the user (disconnect) or replaced by a newer connection
-        self->connectionLost(why);
-    };
-    QPointer<QAbstractSocket> socket(linkSocket(coupler));
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
-        lost(QStringLiteral("the connection is closed"));
-        return;
-    }
-    connect(
-        socket, &QAbstractSocket::disconnected, this,
-        [lost] { lost(QStringLiteral("the TARVEK closed the connection")); }, Qt::QueuedConnection);
-    connect(
-        socket, &QAbstractSocket::errorOccurred, this,
-        [lost, socket](QAbstractSocket::SocketError error) {
-            if (error == QAbstractSocket::RemoteHostClosedError || !socket)
-                lost(QStringLiteral("the TARVEK closed the connection"));
-            else
-                lost(socket->errorString());
-        },
-        Qt::QueuedConnection);
+    // A connection shown online is reported lost once: the coupler's onConnectionLost hook says
+    // when (peer closed, socket error, expired request deadline); a new connection arms it again.
+    if (coupler.isConnected)
+        m_linkUp = true;
 }
 
 void MyHomePage::connectionLost(const QString& reason) {
@@ -334,7 +296,6 @@ void MyHomePage::handleConnectionLost(const QString& reason) {
             }
     }
     m_linkUp = false;
-    m_watchedClient.reset();
     diagLog(QStringLiteral("Connection lost: ") + reason);
     coupler.disconnect();
     // The station stays on screen as offline work: it can still be looked at and exported, and
@@ -815,7 +776,6 @@ void MyHomePage::_showDeleteConfirmationDialog(int index) {
 
 void MyHomePage::onDisconnect() {
     m_linkUp = false;
-    m_watchedClient.reset();
     coupler.slots.clear();
     if (coupler.isConnected)
         coupler.disconnect();

@@ -25,7 +25,6 @@ namespace tarvek {
 
 class AppSideMenu;
 class InitialMenuOptionsPage;
-class ModbusClientImpl;
 class Slot;
 class Tarvek;
 
@@ -59,8 +58,7 @@ public:
     void _handleSideMenuWidthChange(double width);
     void _navigateToSystemConfigPage();
 
-    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook,
-    // or the page's own watch on the open link). Handled once, from the event loop: a red notice,
+    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook). Handled once, from the event loop: a red notice,
     // the coupler disconnected, the station kept as offline work, every page above this one closed.
     void connectionLost(const QString& reason);
 
@@ -121,9 +119,8 @@ private:
     QScrollArea* m_row = nullptr;
     int m_rowScroll = 0;
 
-    // The open link the page shows as online (set by watchLink, cleared when the user disconnects
-    // or the loss has been handled): a loss is reported once per link.
-    std::weak_ptr<ModbusClientImpl> m_watchedClient;
+    // A connection is shown online (set by watchLink, cleared when the user disconnects or the
+    // loss has been handled): a loss is reported once per connection.
     bool m_linkUp = false;
 };
 
