@@ -99,10 +99,10 @@ quint64 addressKey(const QString& ip) {
 }
 } // namespace
 
-InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected, QWidget* parent)
-    : QWidget(parent), onConnected(std::move(onConnected)) {
+InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected,
+                                               QWidget* parent)
+    : QWidget(parent), m_coupler(coupler), onConnected(std::move(onConnected)) {
     setObjectName(QStringLiteral("initialMenuOptionsPage"));
-    Tarvek& coupler = Tarvek::instance();
     // The scale follows the window on every resize (applyTextScale); this is the first guess.
     m_textScale = textScaleFor(window() && window() != this ? window()->width() : 1400);
     const double s = m_textScale;
@@ -187,11 +187,11 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     timeout->setRange(1, 60);
     timeout->setSuffix(QStringLiteral(" s"));
     timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
-    timeout->setValue(std::clamp(Tarvek::instance().requestTimeoutMs / 1000, 1, 60));
+    timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
     timeout->setStyleSheet(timeoutFieldStyle(s));
     m_timeoutField = timeout;
     connect(timeout, &QSpinBox::valueChanged, this,
-            [](int seconds) { Tarvek::instance().requestTimeoutMs = seconds * 1000; });
+            [this](int seconds) { m_coupler.requestTimeoutMs = seconds * 1000; });
     tcol->addWidget(timeout);
     mrow->addWidget(timeoutBox, 0, Qt::AlignBottom);
     mrow->addStretch();
@@ -513,7 +513,7 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
 }
 
 void InitialMenuOptionsPage::openFactoryResetFor(int entryNumber, const DeviceInfo& device) {
-    openFactoryReset(this, entryNumber, device);
+    openFactoryReset(this, m_coupler, entryNumber, device);
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::lookup(bool thenFactoryReset) {
@@ -587,6 +587,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
     if (self->_lookedUpDevice && self->_lookedUpDevice->mac.size() == 6)
         mac = self->_lookedUpDevice->mac;
     const int port = self->_portController.toInt();
+    Tarvek& coupler = self->m_coupler; // the program's: outlives this screen
     // The sequence may outlive this screen; its notices then go to the window.
     QPointer<QWidget> window(self->window());
     NoticeSink notify = [self, window](const Notice& n) {
@@ -600,7 +601,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
     try {
         // The call is its own statement: no temporaries live inside the co_await expression.
         QCoro::Task<ConnectOutcome> sequence =
-            runConnectSequence(Tarvek::instance(), address, port, mac, notify);
+            runConnectSequence(coupler, address, port, mac, notify);
         outcome = co_await std::move(sequence);
     } catch (const std::exception& e) {
         notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});

@@ -27,7 +27,8 @@ class Tarvek;
 class InitialMenuOptionsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit InitialMenuOptionsPage(std::function<void()> onConnected, QWidget* parent = nullptr);
+    // coupler: the program's coupler, which the screen connects and whose reply timeout it sets.
+    InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected, QWidget* parent = nullptr);
     ~InitialMenuOptionsPage() override;
 
     // The discovery waits of every scan and lookup (tests shorten them).
@@ -81,6 +82,7 @@ private:
     void fitListBox();
     void followWindow();
 
+    Tarvek& m_coupler;
     std::function<void()> onConnected;
     QLineEdit* _ipController = nullptr;
     QString _portController;

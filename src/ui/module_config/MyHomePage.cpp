@@ -103,8 +103,8 @@ QCoro::Task<DhcpAnswer> askDhcpQuestion(QPointer<QWidget> context) {
 }
 } // namespace
 
-MyHomePage::MyHomePage(QString title, QString packageInfo, QWidget* parent)
-    : QWidget(parent), coupler(Tarvek::instance()), title(std::move(title)),
+MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidget* parent)
+    : QWidget(parent), coupler(shown), title(std::move(title)),
       packageInfo(std::move(packageInfo)) {
     setObjectName(QStringLiteral("myHomePage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -165,7 +165,7 @@ MyHomePage::MyHomePage(QString title, QString packageInfo, QWidget* parent)
         if (self)
             self->_handleSideMenuWidthChange(w);
     };
-    m_menu = new AppSideMenu(std::move(o), m_body);
+    m_menu = new AppSideMenu(coupler, std::move(o), m_body);
 
     m_fab = new QPushButton(m_body);
     m_fab->setProperty(floatingActionProperty, true);
@@ -244,6 +244,7 @@ void MyHomePage::rebuild() {
             lay->setContentsMargins(24, 20, 24, 20);
             QPointer<MyHomePage> self(this);
             m_selection = new InitialMenuOptionsPage(
+                coupler,
                 [self] {
                     if (!self)
                         return;
@@ -624,7 +625,7 @@ QWidget* MyHomePage::_buildConfigCard() {
                            " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
                            "QPushButton:hover { background: #b71c1c; }")
                 .arg(theme::css(theme::red())));
-        connect(reset, &QPushButton::clicked, this, [this] { openFactoryReset(this, 0, recordOf(coupler)); });
+        connect(reset, &QPushButton::clicked, this, [this] { openFactoryReset(this, coupler, 0, recordOf(coupler)); });
         col->addWidget(reset);
     }
     col->addStretch();
@@ -700,6 +701,7 @@ QWidget* MyHomePage::buildAddSlotTile() {
         if (!self)
             return;
         showMyDialog(
+            self->coupler,
             [self] {
                 if (self)
                     self->rebuild();
@@ -1010,7 +1012,7 @@ QCoro::Task<void> MyHomePage::createOfflineConfiguration() {
 QCoro::Task<void> MyHomePage::runCreateOffline(QPointer<MyHomePage> self) {
     if (!self)
         co_return;
-    QCoro::Task<bool> asking = askAddSlot(self);
+    QCoro::Task<bool> asking = askAddSlot(self->coupler, self);
     const bool added = co_await std::move(asking);
     if (!self)
         co_return;

@@ -31,7 +31,8 @@ class Tarvek;
 class MyHomePage : public QWidget {
     Q_OBJECT
 public:
-    MyHomePage(QString title, QString packageInfo, QWidget* parent = nullptr);
+    // coupler: the program's coupler, shown here and handed to every page and dialog opened from here.
+    MyHomePage(Tarvek& coupler, QString title, QString packageInfo, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     enum class Situation { notConfigured, online, offline };

@@ -81,7 +81,8 @@ QString AppSideMenu::menuLabelLines(const QString& label, const QFontMetrics& fm
     return pad + fm.elidedText(label, Qt::ElideRight, width);
 }
 
-AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_options(std::move(options)) {
+AppSideMenu::AppSideMenu(Tarvek& coupler, Options options, QWidget* parent)
+    : QFrame(parent), m_coupler(coupler), m_options(std::move(options)) {
     setObjectName(QStringLiteral("appSideMenu"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -177,7 +178,7 @@ QPushButton* AppSideMenu::item(const QString& id) const {
 }
 
 void AppSideMenu::_buildMenuItems() {
-    const bool connected = Tarvek::instance().isConnected;
+    const bool connected = m_coupler.isConnected;
     for (const Entry& e : entries) {
         const QString id = QString::fromLatin1(e.id);
         bool active = m_options.itemEnabled.value(id, e.defaultActive);
@@ -253,7 +254,7 @@ void AppSideMenu::placeToggle() {
 void AppSideMenu::tap(const QString& id) {
     if (!isItemActive(id))
         return;
-    Tarvek& coupler = Tarvek::instance();
+    Tarvek& coupler = m_coupler;
     auto run = [](const std::function<void()>& f) {
         if (f)
             f();
