@@ -16,6 +16,7 @@
 #include "ui/widgets/BlinkLedButton.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Spinner.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -165,12 +166,12 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     _ipController->setMinimumWidth(240);
     _ipController->setStyleSheet(ipFieldStyle(s));
     // Enter in the field connects, as the button beside it does.
-    connect(_ipController, &QLineEdit::returnPressed, this, [this] { connectTo(std::nullopt); });
+    connect(_ipController, &QLineEdit::returnPressed, this, [this] { startConnect(std::nullopt); });
     fcol->addWidget(_ipController);
     mrow->addWidget(fieldBox);
     auto* manualConnect = connectButton(s, manual);
     manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
-    connect(manualConnect, &QPushButton::clicked, this, [this] { connectTo(std::nullopt); });
+    connect(manualConnect, &QPushButton::clicked, this, [this] { startConnect(std::nullopt); });
     m_manualConnect = manualConnect;
     mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
     // How long every request may wait for its reply before the link is given up (all connects).
@@ -247,7 +248,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     rebuildLookupPair();
     _isScanning = true;
     rebuildDeviceList();
-    runScan(QPointer<InitialMenuOptionsPage>(this));
+    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)), QStringLiteral("Scan for Devices failed"));
 }
 
 InitialMenuOptionsPage::~InitialMenuOptionsPage() = default;
@@ -338,7 +339,7 @@ void InitialMenuOptionsPage::scan() {
     _isScanning = true;
     _devices.clear();
     rebuildDeviceList();
-    runScan(QPointer<InitialMenuOptionsPage>(this));
+    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)), QStringLiteral("Scan for Devices failed"));
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPage> self) {
@@ -395,7 +396,7 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
     QPointer<InitialMenuOptionsPage> self(this);
     actions.connect = [self](const QString& ip) {
         if (self)
-            self->connectTo(ip);
+            self->startConnect(ip);
     };
     actions.factoryReset = [self](int entry, const DeviceInfo& d) {
         if (self)
@@ -496,10 +497,12 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
                 " padding: 4px 6px; } QPushButton:hover { background: rgba(0,0,0,18); border-radius: 6px; }")
                 .arg(theme::css(theme::textMuted()))
                 .arg(qRound(14 * 1.2 * m_textScale)));
-        connect(identify, &QPushButton::clicked, this, [this] { lookup(false); });
+        connect(identify, &QPushButton::clicked, this,
+                [this] { runOwned(this, lookup(false), QStringLiteral("Identify failed")); });
         m_lookupLayout->addWidget(identify);
         reset->setIcon(icon(IconKind::warning, theme::grey(), 26));
-        connect(reset, &QToolButton::clicked, this, [this] { lookup(true); });
+        connect(reset, &QToolButton::clicked, this,
+                [this] { runOwned(this, lookup(true), QStringLiteral("Factory Reset failed")); });
     } else {
         m_lookupLayout->addWidget(new BlinkLedButton(_lookedUpDevice->mac, QStringLiteral("Identify"),
                                                      1.2 * m_textScale, m_lookupPair));
@@ -513,7 +516,7 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
 }
 
 void InitialMenuOptionsPage::openFactoryResetFor(int entryNumber, const DeviceInfo& device) {
-    openFactoryReset(this, m_coupler, entryNumber, device);
+    runOwned(this, openFactoryReset(this, m_coupler, entryNumber, device), QStringLiteral("Factory Reset failed"));
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::lookup(bool thenFactoryReset) {
@@ -554,6 +557,10 @@ QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsP
     showToast(self, QStringLiteral("Found device: ") + _extractAlias(*found), theme::green(), 2);
     if (thenFactoryReset)
         self->openFactoryResetFor(0, *found);
+}
+
+void InitialMenuOptionsPage::startConnect(std::optional<QString> ipAddress) {
+    runOwned(this, connectTo(std::move(ipAddress)), QStringLiteral("Connect failed"));
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::connectTo(std::optional<QString> ipAddress) {

@@ -41,6 +41,8 @@ public:
     void showDevices(const DiscoveryResult& found);
     // The Connect buttons: a card passes its address; the manual row passes none.
     QCoro::Task<void> connectTo(std::optional<QString> ipAddress);
+    // The same, started by a click: the screen owns the task and shows whatever it throws.
+    void startConnect(std::optional<QString> ipAddress);
     // The grey "Identify" / factory reset pair: looks the typed address up.
     QCoro::Task<void> lookup(bool thenFactoryReset);
 

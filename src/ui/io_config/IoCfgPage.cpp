@@ -8,6 +8,7 @@
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
         popPage(this);
     });
     connect(sendButton, &QPushButton::clicked, this,
-            [this] { runSend(QPointer<IoCfgPage>(this), &coupler); });
+            [this] { runOwned(this, runSend(QPointer<IoCfgPage>(this), &coupler), QStringLiteral("Send failed")); });
 }
 
 QCoro::Task<void> IoCfgPage::send() {

@@ -10,6 +10,7 @@
 #include "ui/shell/Toast.h"
 #include "ui/system_config/FormParts.h"
 #include "ui/widgets/Assets.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -162,7 +163,8 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     button->raise();
     exportButton = button;
     button->setProperty(floatingActionProperty, true);
-    connect(button, &QPushButton::clicked, this, [this] { exportMap(); });
+    connect(button, &QPushButton::clicked, this,
+            [this] { runOwned(this, exportMap(), QStringLiteral("Export Modbus Map failed")); });
 }
 
 QList<QStringList> MbMapPage::panelRows() const {

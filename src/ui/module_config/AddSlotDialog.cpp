@@ -8,6 +8,7 @@
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
 #include "ui/widgets/Icons.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -166,7 +167,7 @@ bool AddSlotDialog::chooseModel(const QString& code) {
 void showMyDialog(Tarvek& coupler, std::function<void()> onAdded, QWidget* context) {
     auto* dialog = new AddSlotDialog(coupler, std::move(onAdded), context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showModal(dialog);
+    runOwned(dialog, showModal(dialog), QStringLiteral("Add Slot failed"));
 }
 
 QCoro::Task<bool> askAddSlot(Tarvek& coupler, QWidget* context) {

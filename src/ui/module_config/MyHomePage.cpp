@@ -25,6 +25,7 @@
 #include "ui/widgets/Assets.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/StatusDot.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,15 +135,15 @@ MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidge
     };
     o.onExportConfiguration = [self] {
         if (self)
-            self->_handleExportConfiguration();
+            runOwned(self, self->_handleExportConfiguration(), QStringLiteral("Export Configuration failed"));
     };
     o.onImportConfiguration = [self] {
         if (self)
-            self->_handleImportConfiguration();
+            runOwned(self, self->_handleImportConfiguration(), QStringLiteral("Import Configuration failed"));
     };
     o.onCompareWithFile = [self] {
         if (self)
-            self->_handleCompareWithFile();
+            runOwned(self, self->_handleCompareWithFile(), QStringLiteral("Compare with File failed"));
     };
     o.onUpdateFirmware = [self] {
         if (self)
@@ -154,11 +155,12 @@ MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidge
     };
     o.onCreateOfflineConfigurationFile = [self] {
         if (self)
-            self->createOfflineConfiguration();
+            runOwned(self, self->createOfflineConfiguration(),
+                     QStringLiteral("Create Offline Configuration failed"));
     };
     o.onOpenOfflineConfigurationFile = [self] {
         if (self)
-            self->openOfflineConfiguration();
+            runOwned(self, self->openOfflineConfiguration(), QStringLiteral("Open Offline Configuration failed"));
     };
     o.itemEnabled = itemEnabledFor(coupler);
     o.onWidthChanged = [self](double w) {
@@ -180,9 +182,9 @@ MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidge
     m_fab->setFixedHeight(52);
     connect(m_fab, &QPushButton::clicked, this, [this] {
         if (coupler.context == ContextOptions::offlineMode)
-            _handleExportConfiguration();
+            runOwned(this, _handleExportConfiguration(), QStringLiteral("Export Configuration failed"));
         else
-            _handleConfigureDevice();
+            runOwned(this, _handleConfigureDevice(), QStringLiteral("Configure failed"));
     });
 
     rebuild();
@@ -625,7 +627,10 @@ QWidget* MyHomePage::_buildConfigCard() {
                            " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
                            "QPushButton:hover { background: #b71c1c; }")
                 .arg(theme::css(theme::red())));
-        connect(reset, &QPushButton::clicked, this, [this] { openFactoryReset(this, coupler, 0, recordOf(coupler)); });
+        connect(reset, &QPushButton::clicked, this, [this] {
+            runOwned(this, openFactoryReset(this, coupler, 0, recordOf(coupler)),
+                     QStringLiteral("Factory Reset failed"));
+        });
         col->addWidget(reset);
     }
     col->addStretch();
@@ -771,7 +776,7 @@ void MyHomePage::_showDeleteConfirmationDialog(int index) {
         self->_selectedSlotIndex.reset();
         self->rebuild();
     });
-    showModal(dialog);
+    runOwned(this, showModal(dialog), QStringLiteral("Delete slot failed"));
 }
 
 // ---- handlers

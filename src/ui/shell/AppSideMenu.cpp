@@ -11,6 +11,7 @@
 #include "ui/shell/Toast.h"
 #include "ui/system_config/CouplerCfgPage.h"
 #include "ui/widgets/Icons.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
@@ -299,7 +300,7 @@ void AppSideMenu::tap(const QString& id) {
 void AppSideMenu::_showAboutDialog() {
     auto* dialog = new AboutDialog(m_options.packageInfo, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showModal(dialog);
+    runOwned(this, showModal(dialog), QStringLiteral("About failed"));
 }
 
 } // namespace tarvek

@@ -9,6 +9,7 @@
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/system_config/FormParts.h"
+#include "ui/shell/OwnedTask.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -105,7 +106,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     if (auto* back = bar->findChild<QToolButton*>(QStringLiteral("backButton"))) {
         // Leaving by the back arrow goes through the unsaved-changes guard.
         QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
-        connect(back, &QToolButton::clicked, this, [this] { leave(); });
+        connect(back, &QToolButton::clicked, this, [this] { runOwned(this, leave(), QStringLiteral("Back failed")); });
     }
     outer->addWidget(bar);
 
@@ -309,7 +310,9 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
         Q_EMIT closeRequested();
         popPage(this);
     });
-    connect(saveButton, &QPushButton::clicked, this, [this] { runSave(QPointer<CouplerCfgPage>(this)); });
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        runOwned(this, runSave(QPointer<CouplerCfgPage>(this)), QStringLiteral("Save failed"));
+    });
 }
 
 CouplerCfgPage::~CouplerCfgPage() {
@@ -438,7 +441,7 @@ QCoro::Task<void> CouplerCfgPage::runLeave(QPointer<CouplerCfgPage> self) {
 
 void CouplerCfgPage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        leave();
+        runOwned(this, leave(), QStringLiteral("Back failed"));
         return;
     }
     QWidget::keyPressEvent(event);
