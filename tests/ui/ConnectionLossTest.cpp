@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 
+#include "coupler/CouplerTexts.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 #include "ui/module_config/AddSlotDialog.h"
@@ -71,7 +72,7 @@ protected:
         EXPECT_EQ(window->pageStack()->depth(), 1);
         EXPECT_EQ(c.slots.size(), slots);
         EXPECT_EQ(home()->situation(), MyHomePage::Situation::offline);
-        EXPECT_EQ(MyHomePage::statusDotText(c), QStringLiteral("Offline Mode"));
+        EXPECT_EQ(couplertexts::statusText(c), QStringLiteral("Offline Mode"));
         for (const char* id : {"systemConfig", "ioConfig", "importConfig", "updateFirmware"})
             EXPECT_FALSE(menu()->isItemActive(QString::fromLatin1(id))) << id;
         for (const char* id : {"exportConfig", "modbusMap", "disconnect"})

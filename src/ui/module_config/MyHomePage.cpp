@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "compare/StationCompare.h"
 #include "compare/StationSource.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
 #include "ui/compare/DifferencesDialog.h"
@@ -442,66 +443,20 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     return scroll;
 }
 
-QString MyHomePage::statusDotText(const Tarvek& c) {
-    if (c.context == ContextOptions::offlineMode)
-        return QStringLiteral("Offline Mode");
-    switch (c.status) {
-    case TarvekStatus::initializing:
-        return QStringLiteral("Initializing");
-    case TarvekStatus::waitingConfig:
-        return QStringLiteral("Waiting Configuration");
-    case TarvekStatus::operationOk:
-        return QStringLiteral("Operation OK");
-    case TarvekStatus::suspended:
-        return QStringLiteral("Suspended");
-    case TarvekStatus::wdtReached:
-        return QStringLiteral("Watchdog Timeout");
-    case TarvekStatus::slotMismatch:
-        return QStringLiteral("Slot Mismatch");
-    }
-    return QStringLiteral("Unknown Status");
-}
-
 QColor MyHomePage::statusDotColor(const Tarvek& c) {
-    if (c.context == ContextOptions::offlineMode)
-        return theme::grey();
-    switch (c.status) {
-    case TarvekStatus::initializing:
-    case TarvekStatus::waitingConfig:
+    switch (couplertexts::statusTone(c)) {
+    case couplertexts::StatusTone::pending:
         return theme::orange();
-    case TarvekStatus::operationOk:
+    case couplertexts::StatusTone::good:
         return theme::green();
-    case TarvekStatus::suspended:
-    case TarvekStatus::slotMismatch:
+    case couplertexts::StatusTone::fault:
         return theme::red();
-    case TarvekStatus::wdtReached:
+    case couplertexts::StatusTone::watchdog:
         return theme::purple();
+    case couplertexts::StatusTone::neutral:
+        break;
     }
     return theme::grey();
-}
-
-QString MyHomePage::versionText(const Tarvek& c) {
-    QString v = QStringLiteral("%1.%2.%3").arg(c.versionMajor).arg(c.versionMinor).arg(c.versionPatch);
-    const QString pre = c.preRelease.trimmed();
-    if (!pre.isEmpty())
-        v += QStringLiteral("_") + pre;
-    return v;
-}
-
-QString MyHomePage::keepaliveText(const Tarvek& c) {
-    return QString::number(c.connectionTimeoutMs / 1000) + QStringLiteral(" seconds");
-}
-
-QString MyHomePage::linkDownText(const Tarvek& c) {
-    switch (c.linkDownBehavior) {
-    case LinkDownBehavior::disableOutputs:
-        return QStringLiteral("Disable Outputs");
-    case LinkDownBehavior::holdLastState:
-        return QStringLiteral("Hold Last State");
-    case LinkDownBehavior::stopMode:
-        return QStringLiteral("Analog Timeout Value");
-    }
-    return QStringLiteral("Unknown");
 }
 
 QWidget* MyHomePage::_buildTarvekContainer() {
@@ -525,7 +480,7 @@ QWidget* MyHomePage::_buildTarvekContainer() {
     else
         row->addStretch();
     auto* dot = new StatusDot(12, frame);
-    dot->setStatus(statusDotColor(coupler), statusDotText(coupler));
+    dot->setStatus(statusDotColor(coupler), couplertexts::statusText(coupler));
     dot->move(frame->width() - dot->width() - 10, 10);
     dot->raise();
     return frame;
@@ -600,10 +555,10 @@ QWidget* MyHomePage::_buildConfigCard() {
     divider();
     tile(QStringLiteral("MAC Address"), coupler.mac);
     divider();
-    tile(QStringLiteral("Version"), versionText(coupler));
+    tile(QStringLiteral("Version"), couplertexts::cardVersionText(coupler));
     divider();
-    tile(QStringLiteral("TCP Keepalive Interval"), keepaliveText(coupler));
-    tile(QStringLiteral("Watchdog Timeout Behavior"), linkDownText(coupler));
+    tile(QStringLiteral("TCP Keepalive Interval"), couplertexts::keepaliveText(coupler));
+    tile(QStringLiteral("Watchdog Timeout Behavior"), couplertexts::linkDownText(coupler.linkDownBehavior));
     col->addSpacing(6);
 
     auto* edit = new QPushButton(QStringLiteral("  Edit Configuration"), card);

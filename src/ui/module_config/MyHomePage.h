@@ -72,13 +72,8 @@ public:
     void tapSlot(int index);
     void _showDeleteConfirmationDialog(int index);
 
-    // Names of the status dot for a coupler state (Offline Mode overrides).
-    static QString statusDotText(const Tarvek& coupler);
+    // The colour of the status dot for a coupler state (its text: couplertexts::statusText).
     static QColor statusDotColor(const Tarvek& coupler);
-    // The values of the configuration card.
-    static QString versionText(const Tarvek& coupler);
-    static QString keepaliveText(const Tarvek& coupler);
-    static QString linkDownText(const Tarvek& coupler);
 
     AppSideMenu* sideMenu() const { return m_menu; }
     InitialMenuOptionsPage* deviceSelection() const { return m_selection; }

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/CouplerCfgValidators.h"
 #include "coupler/SystemConfigForm.h"
 #include "ui/shell/DialogHooks.h"
@@ -340,10 +341,10 @@ void CouplerCfgPage::_markAsSaved() {
 
 void CouplerCfgPage::onDhcpToggled(bool on) {
     _dhcpEnabled = on;
-    if (!on && isLinkLocal(_ipController->text())) {
-        _ipController->setText(staticIpDefault);
-        _subnetController->setText(staticSubnetDefault);
-        _gatewayController->setText(staticGatewayDefault);
+    if (const auto defaults = on ? std::nullopt : couplertexts::addressAfterDhcpOff(_ipController->text())) {
+        _ipController->setText(defaults->ip);
+        _subnetController->setText(defaults->subnet);
+        _gatewayController->setText(defaults->gateway);
     }
     updateAddressEnabling();
     _onFieldChanged();
