@@ -3,6 +3,10 @@
 // Configuration", the station as a row of tall containers (coupler, slots, Add Slot in offline
 // work). Hosts the side menu (and decides which of its entries are active), the floating
 // "Configure" / "Export Configuration" button and the handlers of the menu entries.
+//
+// MyHomePage.cpp: the page frame, what it shows when, and the body's layout; MyHomePageStation.cpp:
+// the station row; MyHomePageActions.cpp: the menu entries' and the floating button's handlers;
+// MyHomePageConnection.cpp: a lost connection.
 
 #include "coupler/ConnectSequence.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
