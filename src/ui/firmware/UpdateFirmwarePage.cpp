@@ -4,11 +4,11 @@
 #include "ui/firmware/FirmwareUpdateDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QDir>
 #include <QFrame>

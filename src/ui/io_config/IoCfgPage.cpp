@@ -4,11 +4,11 @@
 
 #include "coupler/ConnectSequence.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,13 +4,13 @@
 #include "files/RegisterMapCsv.h"
 #include "ui/modbus_map/DescriptorTable.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/system_config/FormParts.h"
 #include "ui/widgets/Assets.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

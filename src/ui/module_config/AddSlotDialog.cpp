@@ -4,11 +4,11 @@
 #include "modules/Catalogue.h"
 #include "modules/CreateSlot.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
 #include "ui/widgets/Icons.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,12 +6,12 @@
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/system_config/CouplerCfgPage.h"
 #include "ui/widgets/Icons.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>

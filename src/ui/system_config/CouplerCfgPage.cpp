@@ -6,11 +6,11 @@
 #include "coupler/CouplerCfgValidators.h"
 #include "coupler/SystemConfigForm.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/system_config/FormParts.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 
 #include "common/Log.h"
 #include "discovery/DeviceCommands.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Icons.h"
-#include "ui/shell/OwnedTask.h"
 
 #include <QCoroTimer>
 #include <QTimer>
