@@ -3,6 +3,7 @@
 #include "common/Version.h"
 #include "discovery/NetworkInterfaces.h"
 #include "app/FirstPaintReport.h"
+#include "coupler/Tarvek.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/StartupCheck.h"
 #include "ui/widgets/Assets.h"
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
     font.setPointSizeF(10);
     QApplication::setFont(font);
 
-    tarvek::MyApp window(QApplication::applicationVersion());
+    // The program's coupler: lives for the whole run (made after the toolkit, gone before it), handed
+    // to the window and from there to every page and dialog.
+    tarvek::Tarvek coupler;
+    tarvek::MyApp window(coupler, QApplication::applicationVersion());
     window.showCentred();
     if (checkStartup) {
         // Runs once the event loop has delivered the show and the first paint.

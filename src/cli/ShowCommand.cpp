@@ -1,7 +1,7 @@
 #include "cli/ShowCommand.h"
 
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
-#include "firmware/FirmwareImage.h"
 
 #include <QStringList>
 
@@ -27,10 +27,6 @@ std::vector<int> stopWords(const SlotIoCfg& cfg) {
     return words;
 }
 
-QString versionText(const Tarvek& c) {
-    return FirmwareVersion::text(c.versionMajor, c.versionMinor, c.versionPatch, c.preRelease);
-}
-
 ordered_json couplerJson(const Tarvek& c) {
     return {{"alias", s(c.alias)},
             {"ip", s(c.ip)},
@@ -39,7 +35,7 @@ ordered_json couplerJson(const Tarvek& c) {
             {"port", c.port},
             {"dhcp", c.dhcp == 1},
             {"mac", s(c.mac)},
-            {"version", s(versionText(c))},
+            {"version", s(couplertexts::showVersionText(c))},
             {"status", s(statusName(c.status))},
             {"keepaliveSeconds", c.connectionTimeoutMs / 1000},
             {"linkDownBehavior", s(linkDownName(c.linkDownBehavior))}};
@@ -106,7 +102,7 @@ QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutpu
     out.line(QStringLiteral("  Port:         %1").arg(coupler.port));
     out.line(QStringLiteral("  DHCP:         %1").arg(coupler.dhcp == 1 ? "on" : "off"));
     out.line(QStringLiteral("  MAC:          %1").arg(coupler.mac));
-    out.line(QStringLiteral("  Version:      %1").arg(versionText(coupler)));
+    out.line(QStringLiteral("  Version:      %1").arg(couplertexts::showVersionText(coupler)));
     out.line(QStringLiteral("  Status:       %1").arg(statusName(coupler.status)));
     out.line(QStringLiteral("  Keepalive:    %1 seconds").arg(coupler.connectionTimeoutMs / 1000));
     out.line(QStringLiteral("  Link down:    %1").arg(linkDownName(coupler.linkDownBehavior)));

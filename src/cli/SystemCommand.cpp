@@ -2,10 +2,10 @@
 #include "cli/FleetMode.h"
 
 #include "common/Errors.h"
-#include "coupler/Tarvek.h"
-#include "firmware/FirmwareImage.h"
 #include "coupler/CouplerCfgValidators.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/SystemConfigForm.h"
+#include "coupler/Tarvek.h"
 
 #include <QStringList>
 
@@ -24,9 +24,6 @@ const QString optLinkDown = QStringLiteral("link-down");
 using Form = couplercfg::SystemForm;
 
 void printBlock(const Tarvek& c, CliOutput& out) {
-    // The version line of the screen: the pre-release part up to its first NUL, "_" always written.
-    const QString pre = c.preRelease.left(c.preRelease.indexOf(QChar(0)) >= 0 ? c.preRelease.indexOf(QChar(0))
-                                                                              : c.preRelease.size());
     out.line(QStringLiteral("Device Alias:           %1").arg(c.alias));
     out.line(QStringLiteral("DHCP:                   %1").arg(c.dhcp == 1 ? "on" : "off"));
     out.line(QStringLiteral("IP Address:             %1").arg(c.ip));
@@ -34,13 +31,9 @@ void printBlock(const Tarvek& c, CliOutput& out) {
     out.line(QStringLiteral("Gateway:                %1").arg(c.gateway));
     out.line(QStringLiteral("Port:                   %1").arg(c.port));
     out.line(QStringLiteral("MAC:                    %1").arg(c.mac));
-    out.line(QStringLiteral("TCP Keepalive Interval: %1 seconds").arg(c.connectionTimeoutMs / 1000));
+    out.line(QStringLiteral("TCP Keepalive Interval: %1").arg(couplertexts::keepaliveText(c)));
     out.line(QStringLiteral("Link down behavior:     %1").arg(linkDownName(c.linkDownBehavior)));
-    out.line(QStringLiteral("Version: %1.%2.%3_%4")
-                 .arg(c.versionMajor)
-                 .arg(c.versionMinor)
-                 .arg(c.versionPatch)
-                 .arg(pre));
+    out.line(QStringLiteral("Version: %1").arg(couplertexts::systemVersionText(c)));
 }
 
 bool anyOption(const QCommandLineParser& p) {
@@ -144,15 +137,14 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
     if (dhcpOption) {
         // Turning DHCP off while the address field holds a link-local address fills in the
         // screen's static defaults (unless the options give the addresses).
-        if (form.dhcpEnabled && !*dhcpOption && couplercfg::isLinkLocal(form.ip)) {
-            form.ip = couplercfg::staticIpDefault;
-            form.subnet = couplercfg::staticSubnetDefault;
-            form.gateway = couplercfg::staticGatewayDefault;
+        const auto defaults = form.dhcpEnabled && !*dhcpOption ? couplertexts::addressAfterDhcpOff(form.ip)
+                                                               : std::nullopt;
+        if (defaults) {
+            form.ip = defaults->ip;
+            form.subnet = defaults->subnet;
+            form.gateway = defaults->gateway;
             if (!parser.isSet(optIp) || !parser.isSet(optSubnet) || !parser.isSet(optGateway))
-                out.error(
-                    QStringLiteral("DHCP off with a link-local address: the static defaults %1 / %2 / %3 are "
-                                   "used where --ip, --subnet or --gateway is not given")
-                        .arg(form.ip, form.subnet, form.gateway));
+                out.error(couplertexts::dhcpOffDefaultsNotice(*defaults));
         }
         form.dhcpEnabled = *dhcpOption;
     }

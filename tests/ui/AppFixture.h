@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the application's widget tests: the process-wide coupler put back to its start
-// state, discovery kept off every real interface, short waits, and the window with its home page.
+// Shared pieces of the application's widget tests: a fresh coupler object per test, discovery kept
+// off every real interface, short waits, and the window with its home page.
 
 #include "coupler/Tarvek.h"
 #include "discovery/NetworkInterfaces.h"
@@ -26,21 +26,15 @@
 
 namespace apptest {
 
-inline void resetCoupler() {
-    tarvek::Tarvek& c = tarvek::Tarvek::instance();
-    if (c.isConnected)
-        c.disconnect();
-    c.slots.clear();
-    c.context = tarvek::ContextOptions::onlineMode;
-    c.status = tarvek::TarvekStatus::initializing;
-    c.alias = QStringLiteral("TARVEK");
-    // Never the product default address: should a test reach a device operation without a
-    // simulator, it is refused on this machine instead of leaving it.
-    c.ip = QStringLiteral("127.0.0.1");
-    c.port = 9;
-    c.statusLimitMs = 500;
-    c.connectLimitMs = 1000;
-    c.requestTimeoutMs = tarvek::Tarvek::defaultRequestTimeoutMs;
+// A fresh coupler object for one test. Never the product default address: should a test reach a
+// device operation without a simulator, it is refused on this machine instead of leaving it.
+inline std::unique_ptr<tarvek::Tarvek> makeTestCoupler() {
+    auto c = std::make_unique<tarvek::Tarvek>();
+    c->ip = QStringLiteral("127.0.0.1");
+    c->port = 9;
+    c->statusLimitMs = 500;
+    c->connectLimitMs = 1000;
+    return c;
 }
 
 // The top-level dialog of type T that is shown now, or null.
@@ -57,7 +51,7 @@ protected:
     tarvek::ScopedInterfaceProvider noInterfaces{[] { return QList<tarvek::NetworkInterfaceInfo>{}; }};
 
     void SetUp() override {
-        resetCoupler();
+        coupler = makeTestCoupler();
         tarvek::ToastQueue::history().clear();
         tarvek::ToastQueue::msPerSecond = 5;
         tarvek::DialogHooks::clear();
@@ -65,7 +59,7 @@ protected:
         tarvek::BlinkLedButton::blinkIntervalMs = 5;
         tarvek::BlinkLedButton::ackWaitMs = 20;
         tarvek::InitialMenuOptionsPage::discoveryTimings = {50, 50, 10, 1};
-        window = std::make_unique<tarvek::MyApp>(QStringLiteral("9.8.7"));
+        window = std::make_unique<tarvek::MyApp>(*coupler, QStringLiteral("9.8.7"));
         window->showCentred();
         testsupport::waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }, 5000);
     }
@@ -75,7 +69,7 @@ protected:
                 d->reject();
         window.reset();
         testsupport::spinFor(20);
-        resetCoupler();
+        coupler.reset();
     }
 
     tarvek::MyHomePage* home() const {
@@ -85,6 +79,7 @@ protected:
     tarvek::AppSideMenu* menu() const { return home()->sideMenu(); }
     bool toasted(const QString& text) const { return tarvek::ToastQueue::history().contains(text); }
 
+    std::unique_ptr<tarvek::Tarvek> coupler; // made before the window, gone after it
     std::unique_ptr<tarvek::MyApp> window;
 };
 

@@ -33,7 +33,7 @@ TEST_F(AppShellTest, WindowTitleCarriesTheVersionAndTheSizeNeverShrinksBelow1400
 }
 
 TEST_F(AppShellTest, MenuEntriesFollowTheThreeSituations) {
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     struct Case {
         const char* name;
         bool connected;
@@ -91,16 +91,16 @@ TEST_F(AppShellTest, InactiveEntriesIgnoreTapsAndFirmwareNeedsAConnectionAtTapTi
     EXPECT_EQ(window->pageStack()->depth(), 1);
 
     // A map without "updateFirmware" still leaves the entry grey while not connected.
-    QMap<QString, bool> map = MyHomePage::itemEnabledFor(Tarvek::instance());
+    QMap<QString, bool> map = MyHomePage::itemEnabledFor(*coupler);
     map.remove(QStringLiteral("updateFirmware"));
     menu()->setItemEnabled(map);
     EXPECT_FALSE(menu()->isItemActive(QStringLiteral("updateFirmware")));
 
     // Active when the menu was built, but the connection is gone at the tap.
-    Tarvek::instance().isConnected = true;
-    menu()->setItemEnabled(MyHomePage::itemEnabledFor(Tarvek::instance()));
+    coupler->isConnected = true;
+    menu()->setItemEnabled(MyHomePage::itemEnabledFor(*coupler));
     ASSERT_TRUE(menu()->isItemActive(QStringLiteral("updateFirmware")));
-    Tarvek::instance().isConnected = false;
+    coupler->isConnected = false;
     menu()->tap(QStringLiteral("updateFirmware"));
     EXPECT_TRUE(toasted(QStringLiteral("TARVEK Not Connected")));
     EXPECT_EQ(window->pageStack()->depth(), 1);
@@ -131,7 +131,7 @@ TEST_F(AppShellTest, LabelsAreWholeUntilTheMenuIsShownThenFitTheMenuOnOneOrTwoLi
     };
 
     // Built but never shown: nothing measured yet, every label whole.
-    AppSideMenu hidden(AppSideMenu::Options{});
+    AppSideMenu hidden(*coupler, AppSideMenu::Options{});
     EXPECT_EQ(hidden.item(longId)->text(), QStringLiteral("  ") + longLabel);
 
     // The window's menu is shown: every line of a label fits the expanded menu; a label that is

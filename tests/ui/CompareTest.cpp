@@ -32,14 +32,14 @@ protected:
         device.logToStderr = false;
         QObject::connect(&device, &sim::SimCoupler::lineLogged, [this](const QString& l) { requests << l; });
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        Tarvek::instance().port = server.port();
+        coupler->port = server.port();
         window->pageStack()->resetToHome();
         ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
         testsupport::runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
         ASSERT_EQ(home()->situation(), MyHomePage::Situation::online);
     }
     bool ioBlockSent() const { return !requests.filter(QStringLiteral(" 0x52 ")).isEmpty(); }
-    AnalogOutputSlot& outputSlot() { return dynamic_cast<AnalogOutputSlot&>(*Tarvek::instance().slots.at(1)); }
+    AnalogOutputSlot& outputSlot() { return dynamic_cast<AnalogOutputSlot&>(*coupler->slots.at(1)); }
 };
 
 QStringList rowOf(const QTableWidget* t, int row) {
@@ -89,10 +89,10 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     EXPECT_EQ(AppSideMenu::itemLabel(QStringLiteral("compareWithFile")), QString::fromUtf8("Compare with File\u2026"));
     QTemporaryDir dir;
     const QString same = dir.filePath("same.tarvek");
-    ASSERT_TRUE(saveFile(same, Tarvek::instance().getSlotsConfigFile()).ok);
+    ASSERT_TRUE(saveFile(same, coupler->getSlotsConfigFile()).ok);
     outputSlot().setStopValue(1, 4095);
     const QString changed = dir.filePath("changed.tarvek");
-    ASSERT_TRUE(saveFile(changed, Tarvek::instance().getSlotsConfigFile()).ok);
+    ASSERT_TRUE(saveFile(changed, coupler->getSlotsConfigFile()).ok);
     outputSlot().setStopValue(1, 0);
 
     FileDialogs::setNextPath(same);
@@ -121,7 +121,7 @@ TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
     QTemporaryDir dir;
     outputSlot().setStopValue(3, 2000);
     const QString file = dir.filePath("line.tarvek");
-    ASSERT_TRUE(saveFile(file, Tarvek::instance().getSlotsConfigFile()).ok);
+    ASSERT_TRUE(saveFile(file, coupler->getSlotsConfigFile()).ok);
     outputSlot().setStopValue(3, 0);
 
     const auto openDialog = [] {

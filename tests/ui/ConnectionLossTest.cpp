@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 
+#include "coupler/CouplerTexts.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 #include "ui/module_config/AddSlotDialog.h"
@@ -38,11 +39,11 @@ protected:
     }
     // Connects through the device selection screen, as the user does.
     void connectWindow() {
-        Tarvek::instance().port = server->port();
+        coupler->port = server->port();
         window->pageStack()->resetToHome();
         ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
         runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
-        ASSERT_TRUE(Tarvek::instance().isConnected);
+        ASSERT_TRUE(coupler->isConnected);
         ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::online; }));
     }
     bool asked(int functionCode) const {
@@ -66,12 +67,12 @@ protected:
     // The window as it must be once the device is gone: offline work with the station kept,
     // device entries off, pages closed.
     void expectShownOffline(size_t slots) {
-        Tarvek& c = Tarvek::instance();
+        Tarvek& c = *coupler;
         EXPECT_FALSE(c.isConnected);
         EXPECT_EQ(window->pageStack()->depth(), 1);
         EXPECT_EQ(c.slots.size(), slots);
         EXPECT_EQ(home()->situation(), MyHomePage::Situation::offline);
-        EXPECT_EQ(MyHomePage::statusDotText(c), QStringLiteral("Offline Mode"));
+        EXPECT_EQ(couplertexts::statusText(c), QStringLiteral("Offline Mode"));
         for (const char* id : {"systemConfig", "ioConfig", "importConfig", "updateFirmware"})
             EXPECT_FALSE(menu()->isItemActive(QString::fromLatin1(id))) << id;
         for (const char* id : {"exportConfig", "modbusMap", "disconnect"})
@@ -99,7 +100,7 @@ TEST_F(ConnectionLossTest, AConnectionClosedUnderAnOpenPageShowsOfflineWithinASe
     clock.start();
     server->closeConnections();
     ASSERT_TRUE(
-        waitUntil([&] { return !Tarvek::instance().isConnected && window->pageStack()->depth() == 1; }, 1000))
+        waitUntil([&] { return !coupler->isConnected && window->pageStack()->depth() == 1; }, 1000))
         << "still shown online " << clock.elapsed() << " ms after the peer closed";
     EXPECT_LT(clock.elapsed(), 1000);
     RecordProperty("shownOfflineAfterMs", int(clock.elapsed()));
@@ -118,10 +119,10 @@ TEST_F(ConnectionLossTest, TheCouplersLostLinkReportIsHandledOnceWhateverReports
     connectWindow();
     menu()->tap(QStringLiteral("modbusMap"));
     ASSERT_EQ(window->pageStack()->depth(), 2);
-    ASSERT_TRUE(Tarvek::instance().onConnectionLost) << "the window listens for lost links";
+    ASSERT_TRUE(coupler->onConnectionLost) << "the window listens for lost links";
 
     // The coupler reports a lost link (an expired request deadline, say) while the socket is open.
-    Tarvek::instance().onConnectionLost(QStringLiteral("no reply to function 0x53 within 5 s"));
+    coupler->onConnectionLost(QStringLiteral("no reply to function 0x53 within 5 s"));
     ASSERT_TRUE(waitUntil([&] { return window->pageStack()->depth() == 1; }, 1000));
     EXPECT_TRUE(toasted(QStringLiteral("Connection lost: no reply to function 0x53 within 5 s")));
     EXPECT_EQ(toastColor(QStringLiteral("Connection lost: no reply to function 0x53 within 5 s")),
@@ -130,7 +131,7 @@ TEST_F(ConnectionLossTest, TheCouplersLostLinkReportIsHandledOnceWhateverReports
     EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }, 1000)) << "the link was closed";
 
     // A second report of the same loss changes nothing.
-    Tarvek::instance().onConnectionLost(QStringLiteral("the TARVEK closed the connection"));
+    coupler->onConnectionLost(QStringLiteral("the TARVEK closed the connection"));
     testsupport::spinFor(100);
     EXPECT_EQ(lossToasts(), 1);
 
@@ -146,7 +147,7 @@ TEST_F(ConnectionLossTest, TheCouplersLostLinkReportIsHandledOnceWhateverReports
 TEST_F(ConnectionLossTest, OfflineWorkShowsNoDeviceDataAndEditConfigurationSendsNothing) {
     startDevice({"TK-101", "TK-403"});
     connectWindow();
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     ASSERT_EQ(c.alias, QStringLiteral("PRESS-7"));
     menu()->tap(QStringLiteral("disconnect"));
     ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }, 2000));
@@ -190,7 +191,7 @@ TEST_F(ConnectionLossTest, OfflineWorkShowsNoDeviceDataAndEditConfigurationSends
 TEST_F(ConnectionLossTest, ConfigureWritesOnlyWhenTheDeviceReportsTheStationsModules) {
     startDevice({"TK-101", "TK-403"});
     connectWindow();
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     const auto configure = [&] {
         requests.clear();
         ToastQueue::history().clear();
@@ -237,13 +238,13 @@ TEST_F(ConnectionLossTest, ConfigureWritesOnlyWhenTheDeviceReportsTheStationsMod
 TEST_F(ConnectionLossTest, ImportNeedsTheDevicesModuleList) {
     startDevice({});
     connectWindow();
-    ASSERT_TRUE(Tarvek::instance().slots.empty());
+    ASSERT_TRUE(coupler->slots.empty());
     FileDialogs::setNextPath(QStringLiteral("/nonexistent/never-read.tarvek"));
     menu()->tap(QStringLiteral("importConfig"));
     EXPECT_TRUE(toasted(MyHomePage::noModuleListText));
     EXPECT_EQ(toastColor(MyHomePage::noModuleListText), theme::red());
     EXPECT_TRUE(FileDialogs::hasPending()) << "no file is chosen when there is nothing to check it against";
-    EXPECT_TRUE(Tarvek::instance().slots.empty());
+    EXPECT_TRUE(coupler->slots.empty());
     FileDialogs::clear();
 }
 
@@ -256,9 +257,9 @@ TEST_F(ConnectionLossTest, TheReplyTimeoutIsSetOnTheDeviceSelectionScreen) {
     ASSERT_TRUE(field);
     EXPECT_EQ(field->value(), Tarvek::defaultRequestTimeoutMs / 1000);
     field->setValue(12);
-    EXPECT_EQ(Tarvek::instance().requestTimeoutMs, 12000);
+    EXPECT_EQ(coupler->requestTimeoutMs, 12000);
     field->setValue(Tarvek::defaultRequestTimeoutMs / 1000);
-    EXPECT_EQ(Tarvek::instance().requestTimeoutMs, Tarvek::defaultRequestTimeoutMs);
+    EXPECT_EQ(coupler->requestTimeoutMs, Tarvek::defaultRequestTimeoutMs);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST_F(DeviceSelectionTest, ConnectingToASimulatedStationFillsTheModuleRow) {
     sim::SimServer server(device);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     // The screen takes the port for its next connect from the coupler when it is made.
-    Tarvek::instance().port = server.port();
+    coupler->port = server.port();
     window->pageStack()->resetToHome();
     ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
     EXPECT_EQ(selection()->findChild<QLabel*>(QStringLiteral("listMessage"))->text(),
@@ -43,7 +43,7 @@ TEST_F(DeviceSelectionTest, ConnectingToASimulatedStationFillsTheModuleRow) {
         return !selection() && home()->situation() == MyHomePage::Situation::online;
     })) << tarvek::ToastQueue::history().join(QStringLiteral(" | ")).toStdString();
 
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     EXPECT_EQ(c.ip, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(c.context, ContextOptions::onlineMode);
     QStringList row;
@@ -82,7 +82,7 @@ TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
     QObject::connect(&device, &sim::SimCoupler::lineLogged, [&](const QString& l) { requests << l; });
     sim::SimServer server(device);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    Tarvek::instance().port = server.port();
+    coupler->port = server.port();
     window->pageStack()->resetToHome();
     ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
     testsupport::runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
@@ -118,7 +118,7 @@ TEST_F(DeviceSelectionTest, MalformedAddressesAreRefusedBeforeAnythingIsSent) {
         selection()->ipField()->setText(QString::fromLatin1(text));
         testsupport::runTask(selection()->connectTo(std::nullopt));
         EXPECT_EQ(ToastQueue::history(), QStringList{QStringLiteral("Invalid IP address format")});
-        EXPECT_FALSE(Tarvek::instance().isConnected);
+        EXPECT_FALSE(coupler->isConnected);
     }
     // The lookup pair checks the field the same way.
     ToastQueue::history().clear();
@@ -146,7 +146,7 @@ TEST_F(DeviceSelectionTest, LinkLocalCardAddressOpensTheApipaDialogWithItsCopyBu
     dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     testsupport::runTask(std::move(connect));
     EXPECT_FALSE(shownDialog<LinkLocalDialog>());
-    EXPECT_EQ(Tarvek::instance().ip, QStringLiteral("127.0.0.1")); // no connect was tried
+    EXPECT_EQ(coupler->ip, QStringLiteral("127.0.0.1")); // no connect was tried
 }
 
 } // namespace

@@ -44,7 +44,8 @@ protected:
         FactoryResetDialog2::timings = {500, 5000, 50, 100};
         BlinkLedButton::blinkIntervalMs = 5;
         ToastQueue::msPerSecond = 5;
-        window = std::make_unique<MyApp>(QStringLiteral("1.0.0"));
+        windowCoupler = std::make_unique<Tarvek>();
+        window = std::make_unique<MyApp>(*windowCoupler, QStringLiteral("1.0.0"));
         window->showCentred();
     }
     void TearDown() override {
@@ -52,15 +53,15 @@ protected:
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 d->reject();
         window.reset();
-        Tarvek::instance().slots.clear();
         testsupport::spinFor(20);
+        windowCoupler.reset();
     }
     static DeviceInfo recordOf(const labtest::LabCoupler& c) {
         return *parseDiscoveryReply(sim::udpreply::encode(c.device.settings, c.device.statusCode));
     }
     // The confirmation for the record, answered with "Proceed"; returns the progress dialog.
     FactoryResetDialog2* proceed(const DeviceInfo& record) {
-        openFactoryReset(window.get(), 0, record);
+        openFactoryReset(window.get(), *windowCoupler, 0, record);
         auto* confirm = shown<FactoryResetDialog>();
         EXPECT_TRUE(confirm);
         if (!confirm)
@@ -72,6 +73,7 @@ protected:
         return shown<FactoryResetDialog2>();
     }
 
+    std::unique_ptr<Tarvek> windowCoupler; // the window's coupler object: made before the window, gone after it
     std::unique_ptr<MyApp> window;
 };
 
@@ -79,7 +81,7 @@ TEST_F(FactoryResetDialogTest, AcceptedRestartedCompletedAndCloseStartsAFreshHom
     sim::SimUdpOptions options;
     options.restartAfterMs = 300;
     auto coupler = startCoupler(0, options);
-    Tarvek::instance().addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-101")));
+    windowCoupler->addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-101")));
     QWidget* oldHome = window->pageStack()->home();
 
     FactoryResetDialog2* dialog = proceed(recordOf(*coupler));
@@ -108,7 +110,7 @@ TEST_F(FactoryResetDialogTest, AcceptedRestartedCompletedAndCloseStartsAFreshHom
     action->click();
     testsupport::spinFor(20);
     EXPECT_FALSE(guard && guard->isVisible());
-    EXPECT_TRUE(Tarvek::instance().slots.empty());
+    EXPECT_TRUE(windowCoupler->slots.empty());
     EXPECT_NE(window->pageStack()->home(), oldHome);
     EXPECT_EQ(qobject_cast<MyHomePage*>(window->pageStack()->home())->situation(),
               MyHomePage::Situation::notConfigured);

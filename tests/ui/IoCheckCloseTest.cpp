@@ -34,11 +34,11 @@ protected:
         device->logToStderr = false;
         server = std::make_unique<sim::SimServer>(*device);
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
-        Tarvek::instance().port = server->port();
+        coupler->port = server->port();
         window->pageStack()->resetToHome();
         ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
         runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
-        ASSERT_TRUE(Tarvek::instance().isConnected);
+        ASSERT_TRUE(coupler->isConnected);
         ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::online; }));
     }
     void TearDown() override {
@@ -49,7 +49,7 @@ protected:
 
     // The coil is on before the I/O Check opens; the check forces it off.
     IoCheckPage* openAndForceOff() {
-        StandardModbus modbus(Tarvek::instance().client);
+        StandardModbus modbus(coupler->client);
         runTask(modbus.writeSingleCoil(coilAddress, true));
         EXPECT_TRUE(device->registerMap().coil(coilAddress));
         menu()->tap(QStringLiteral("ioCheck"));
@@ -101,7 +101,7 @@ TEST_P(IoCheckDeadCloseTest, ClosesWithinTheDeadlineAndReports) {
     IoCheckPage* page = openAndForceOff();
     ASSERT_TRUE(page);
     constexpr int deadlineMs = 400;
-    Tarvek::instance().requestTimeoutMs = deadlineMs;
+    coupler->requestTimeoutMs = deadlineMs;
     if (silent)
         device->faults.silent = {stdmodbus::fcWriteSingleCoil};
     else

@@ -29,14 +29,14 @@ protected:
     }
     QStringList station() const {
         QStringList out;
-        for (const auto& s : Tarvek::instance().slots)
+        for (const auto& s : coupler->slots)
             out << s->name();
         return out;
     }
 };
 
 TEST_F(ModuleConfigTest, CreateOfflineAddExportDisconnectAndOpenGivesTheSameStation) {
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     c.alias = QStringLiteral("LINE-A");
     nextPick(QStringLiteral("TK-403"));
     menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
@@ -82,7 +82,7 @@ TEST_F(ModuleConfigTest, CreateOfflineAddExportDisconnectAndOpenGivesTheSameStat
 }
 
 TEST_F(ModuleConfigTest, EightSlotsRefuseANinthAndTheTileIsGone) {
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     for (int i = 0; i < 8; ++i)
         c.addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-101")));
     c.context = ContextOptions::offlineMode;
@@ -106,7 +106,7 @@ TEST_F(ModuleConfigTest, EightSlotsRefuseANinthAndTheTileIsGone) {
 }
 
 TEST_F(ModuleConfigTest, DeleteAsksFirstAndNoKeepsTheSlot) {
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     for (const char* code : {"TK-101", "TK-201", "TK-401"})
         c.addSlot(CreateSlot::createSlotByCode(QString::fromLatin1(code)));
     c.updateMbSlotsDescriptors();
@@ -133,7 +133,7 @@ TEST_F(ModuleConfigTest, DeleteAsksFirstAndNoKeepsTheSlot) {
 }
 
 TEST_F(ModuleConfigTest, AnExportThatCannotBeWrittenSaysSo) {
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     c.addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-101")));
     c.context = ContextOptions::offlineMode;
     home()->rebuild();

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outDir + QStringLiteral("/1920x1080"));
 
-    MyApp window(QStringLiteral(TARVEK_VERSION));
+    Tarvek coupler;
+    MyApp window(coupler, QStringLiteral(TARVEK_VERSION));
     window.showCentred();
     auto* home = qobject_cast<MyHomePage*>(window.pageStack()->home());
     // 1. device selection with the two couplers
@@ -102,7 +103,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tour: could not connect to 198.18.0.10\n");
         return 1;
     }
-    Tarvek& coupler = Tarvek::instance();
     int analog = 0;
     for (size_t i = 0; i < coupler.slots.size(); ++i)
         if (coupler.slots[i]->getSlotCfg().analogInputsBytes > 0) {
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     }
 
     // 4. the add-module dialog with a group open and a preview
-    showMyDialog({}, home);
+    showMyDialog(coupler, {}, home);
     if (auto* dialog = findTop<AddSlotDialog>()) {
         dialog->setGroupExpanded(QStringLiteral("Analog Inputs"), true);
         dialog->setHoveredModel(QStringLiteral("TK-403"));
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         if (coupler.slots.empty())
             home->sideMenu()->tap(QStringLiteral("createOfflineConfigurationFile"));
         else
-            showMyDialog([home] { home->rebuild(); }, home);
+            showMyDialog(coupler, [home] { home->rebuild(); }, home);
         settle(200);
     }
     home->tapSlot(0);

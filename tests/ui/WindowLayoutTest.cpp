@@ -115,7 +115,7 @@ protected:
     }
 
     void offlineStation(std::initializer_list<const char*> codes) {
-        Tarvek& c = Tarvek::instance();
+        Tarvek& c = *coupler;
         for (const char* code : codes)
             c.addSlot(CreateSlot::createSlotByCode(QString::fromLatin1(code)));
         c.updateMbSlotsDescriptors();
@@ -183,7 +183,7 @@ TEST_F(WindowLayoutTest, ModuleConfigurationOfflineWithCardAndOpenSlot) {
 }
 
 TEST_F(WindowLayoutTest, SystemConfigurationKeepsSaveAndCancelInViewAndClearOfNotices) {
-    Tarvek& c = Tarvek::instance();
+    Tarvek& c = *coupler;
     c.isConnected = false;
     auto* page = push(new CouplerCfgPage(c, {}));
     auto* save = page->findChild<QPushButton*>(QStringLiteral("saveButton"));
@@ -220,7 +220,7 @@ TEST_F(WindowLayoutTest, SystemConfigurationKeepsSaveAndCancelInViewAndClearOfNo
 
 TEST_F(WindowLayoutTest, IoConfigurationPairsStand32ApartAndAnOddLastSlotIsCentred) {
     offlineStation({"TK-101", "TK-401", "TK-501", "TK-410", "TK-202"});
-    auto* page = push(new IoCfgPage(Tarvek::instance()));
+    auto* page = push(new IoCfgPage(*coupler));
     throughAllSizes(QStringLiteral("I/O configuration"), [&] {
         auto view = [&](int n) { return page->findChild<QWidget*>(QStringLiteral("slotView_%1").arg(n)); };
         for (int first : {1, 3}) {
@@ -239,7 +239,7 @@ TEST_F(WindowLayoutTest, IoConfigurationPairsStand32ApartAndAnOddLastSlotIsCentr
 
 TEST_F(WindowLayoutTest, TheWheelOverAStopValueListScrollsTheScreen) {
     offlineStation({"TK-503", "TK-504", "TK-101", "TK-102"});
-    auto* page = push(new IoCfgPage(Tarvek::instance()));
+    auto* page = push(new IoCfgPage(*coupler));
     resizeTo(QSize(1400, 800));
     auto* outer = page->findChild<QScrollArea*>(QStringLiteral("ioCfgScroll"));
     auto* form = page->findChild<QWidget*>(QStringLiteral("stopValueForm"));
@@ -271,11 +271,11 @@ TEST_F(WindowLayoutTest, TheWheelOverAStopValueListScrollsTheScreen) {
 
 TEST_F(WindowLayoutTest, ModbusMapAndFirmwareScreens) {
     offlineStation({"TK-101", "TK-401", "TK-501"});
-    push(new MbMapPage(Tarvek::instance()));
+    push(new MbMapPage(*coupler));
     throughAllSizes(QStringLiteral("Modbus map"));
     popToHome(home());
     testsupport::spinFor(30);
-    push(new UpdateFirmwarePage(Tarvek::instance(), {}));
+    push(new UpdateFirmwarePage(*coupler, {}));
     throughAllSizes(QStringLiteral("firmware update"));
 }
 

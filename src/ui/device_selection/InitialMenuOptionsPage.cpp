@@ -1,19 +1,14 @@
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 
 #include "common/Errors.h"
-#include "common/Log.h"
-#include "coupler/ConnectSequence.h"
 #include "coupler/Tarvek.h"
 #include "ui/device_selection/DeviceCard.h"
 #include "ui/firmware/FleetFirmwareDialog.h"
 #include "ui/device_selection/DeviceText.h"
-#include "ui/device_selection/LinkLocalDialog.h"
-#include "ui/factory_reset/FactoryResetDialog.h"
-#include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
-#include "ui/widgets/BlinkLedButton.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Spinner.h"
 
@@ -99,10 +94,10 @@ quint64 addressKey(const QString& ip) {
 }
 } // namespace
 
-InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected, QWidget* parent)
-    : QWidget(parent), onConnected(std::move(onConnected)) {
+InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected,
+                                               QWidget* parent)
+    : QWidget(parent), m_coupler(coupler), onConnected(std::move(onConnected)) {
     setObjectName(QStringLiteral("initialMenuOptionsPage"));
-    Tarvek& coupler = Tarvek::instance();
     // The scale follows the window on every resize (applyTextScale); this is the first guess.
     m_textScale = textScaleFor(window() && window() != this ? window()->width() : 1400);
     const double s = m_textScale;
@@ -165,12 +160,12 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     _ipController->setMinimumWidth(240);
     _ipController->setStyleSheet(ipFieldStyle(s));
     // Enter in the field connects, as the button beside it does.
-    connect(_ipController, &QLineEdit::returnPressed, this, [this] { connectTo(std::nullopt); });
+    connect(_ipController, &QLineEdit::returnPressed, this, [this] { startConnect(std::nullopt); });
     fcol->addWidget(_ipController);
     mrow->addWidget(fieldBox);
     auto* manualConnect = connectButton(s, manual);
     manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
-    connect(manualConnect, &QPushButton::clicked, this, [this] { connectTo(std::nullopt); });
+    connect(manualConnect, &QPushButton::clicked, this, [this] { startConnect(std::nullopt); });
     m_manualConnect = manualConnect;
     mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
     // How long every request may wait for its reply before the link is given up (all connects).
@@ -187,11 +182,11 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     timeout->setRange(1, 60);
     timeout->setSuffix(QStringLiteral(" s"));
     timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
-    timeout->setValue(std::clamp(Tarvek::instance().requestTimeoutMs / 1000, 1, 60));
+    timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
     timeout->setStyleSheet(timeoutFieldStyle(s));
     m_timeoutField = timeout;
     connect(timeout, &QSpinBox::valueChanged, this,
-            [](int seconds) { Tarvek::instance().requestTimeoutMs = seconds * 1000; });
+            [this](int seconds) { m_coupler.requestTimeoutMs = seconds * 1000; });
     tcol->addWidget(timeout);
     mrow->addWidget(timeoutBox, 0, Qt::AlignBottom);
     mrow->addStretch();
@@ -247,7 +242,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(std::function<void()> onConnected
     rebuildLookupPair();
     _isScanning = true;
     rebuildDeviceList();
-    runScan(QPointer<InitialMenuOptionsPage>(this));
+    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)), QStringLiteral("Scan for Devices failed"));
 }
 
 InitialMenuOptionsPage::~InitialMenuOptionsPage() = default;
@@ -338,7 +333,7 @@ void InitialMenuOptionsPage::scan() {
     _isScanning = true;
     _devices.clear();
     rebuildDeviceList();
-    runScan(QPointer<InitialMenuOptionsPage>(this));
+    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)), QStringLiteral("Scan for Devices failed"));
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPage> self) {
@@ -395,7 +390,7 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
     QPointer<InitialMenuOptionsPage> self(this);
     actions.connect = [self](const QString& ip) {
         if (self)
-            self->connectTo(ip);
+            self->startConnect(ip);
     };
     actions.factoryReset = [self](int entry, const DeviceInfo& d) {
         if (self)
@@ -463,151 +458,6 @@ QDialog* InitialMenuOptionsPage::openFleetFirmware() {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     return dialog;
-}
-
-void InitialMenuOptionsPage::rebuildLookupPair() {
-    while (QLayoutItem* item = m_lookupLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    if (_isLookingUp) {
-        auto* sp = new Spinner(26, m_lookupPair);
-        sp->setObjectName(QStringLiteral("lookupSpinner"));
-        m_lookupLayout->addWidget(sp);
-        return;
-    }
-    auto* reset = new QToolButton(m_lookupPair);
-    reset->setObjectName(QStringLiteral("lookupFactoryResetButton"));
-    reset->setToolTip(QStringLiteral("Factory Reset"));
-    reset->setIconSize(QSize(26, 26));
-    reset->setAutoRaise(true);
-    reset->setCursor(Qt::PointingHandCursor);
-    if (!_lookedUpDevice) {
-        auto* identify = new QPushButton(QStringLiteral("Identify"), m_lookupPair);
-        identify->setObjectName(QStringLiteral("lookupIdentifyButton"));
-        identify->setLayoutDirection(Qt::RightToLeft);
-        identify->setIcon(icon(IconKind::bulb, theme::grey(), 28));
-        identify->setIconSize(QSize(28, 28));
-        identify->setCursor(Qt::PointingHandCursor);
-        identify->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { border: none; background: transparent; color: %1; font-size: %2px;"
-                " padding: 4px 6px; } QPushButton:hover { background: rgba(0,0,0,18); border-radius: 6px; }")
-                .arg(theme::css(theme::textMuted()))
-                .arg(qRound(14 * 1.2 * m_textScale)));
-        connect(identify, &QPushButton::clicked, this, [this] { lookup(false); });
-        m_lookupLayout->addWidget(identify);
-        reset->setIcon(icon(IconKind::warning, theme::grey(), 26));
-        connect(reset, &QToolButton::clicked, this, [this] { lookup(true); });
-    } else {
-        m_lookupLayout->addWidget(new BlinkLedButton(_lookedUpDevice->mac, QStringLiteral("Identify"),
-                                                     1.2 * m_textScale, m_lookupPair));
-        reset->setIcon(icon(IconKind::warning, theme::red(), 26));
-        connect(reset, &QToolButton::clicked, this, [this] {
-            if (_lookedUpDevice)
-                openFactoryResetFor(0, *_lookedUpDevice);
-        });
-    }
-    m_lookupLayout->addWidget(reset);
-}
-
-void InitialMenuOptionsPage::openFactoryResetFor(int entryNumber, const DeviceInfo& device) {
-    openFactoryReset(this, entryNumber, device);
-}
-
-QCoro::Task<void> InitialMenuOptionsPage::lookup(bool thenFactoryReset) {
-    return runLookup(QPointer<InitialMenuOptionsPage>(this), thenFactoryReset);
-}
-
-QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsPage> self,
-                                                    bool thenFactoryReset) {
-    if (!self)
-        co_return;
-    const QString text = self->_ipController->text();
-    if (!isValidIpAddress(text)) {
-        showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
-        co_return;
-    }
-    const QString address = text.trimmed();
-    self->_isLookingUp = true;
-    self->rebuildLookupPair();
-    std::optional<DeviceInfo> found;
-    try {
-        // The call is its own statement: no temporaries live inside the co_await expression.
-        QCoro::Task<std::optional<DeviceInfo>> lookup = getDeviceInfoByIp(address, discoveryTimings);
-        found = co_await std::move(lookup);
-    } catch (const std::exception& e) {
-        diagLog(QStringLiteral("Lookup failed: ") + errorText(e));
-    }
-    if (!self)
-        co_return;
-    if (self->_ipController->text().trimmed() != address)
-        self->_ipController->setText(address);
-    self->_lookedUpDevice = found;
-    self->_isLookingUp = false;
-    self->rebuildLookupPair();
-    if (!found) {
-        showToast(self, QStringLiteral("Could not find device at ") + address, theme::red(), 2);
-        co_return;
-    }
-    showToast(self, QStringLiteral("Found device: ") + _extractAlias(*found), theme::green(), 2);
-    if (thenFactoryReset)
-        self->openFactoryResetFor(0, *found);
-}
-
-QCoro::Task<void> InitialMenuOptionsPage::connectTo(std::optional<QString> ipAddress) {
-    return runConnect(QPointer<InitialMenuOptionsPage>(this), std::move(ipAddress));
-}
-
-QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptionsPage> self,
-                                                     std::optional<QString> ipAddress) {
-    if (!self)
-        co_return;
-    const QString address = ipAddress ? *ipAddress : self->_ipController->text().trimmed();
-    if (ipAddress) {
-        self->_ipController->setText(*ipAddress);
-        if (self->_lookedUpDevice) {
-            self->_lookedUpDevice.reset();
-            self->rebuildLookupPair();
-        }
-    }
-    if (!isValidIpAddress(address)) {
-        showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
-        co_return;
-    }
-    if (ipAddress && address.startsWith(QStringLiteral("169.254."))) {
-        auto* dialog = new LinkLocalDialog(address, self->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QCoro::Task<int> shown = showModal(dialog);
-        co_await std::move(shown);
-        co_return;
-    }
-    std::optional<QByteArray> mac;
-    if (self->_lookedUpDevice && self->_lookedUpDevice->mac.size() == 6)
-        mac = self->_lookedUpDevice->mac;
-    const int port = self->_portController.toInt();
-    // The sequence may outlive this screen; its notices then go to the window.
-    QPointer<QWidget> window(self->window());
-    NoticeSink notify = [self, window](const Notice& n) {
-        QWidget* where = self ? static_cast<QWidget*>(self) : window.data();
-        if (where)
-            showToast(where, n);
-        else
-            ToastQueue::history().append(n.text);
-    };
-    ConnectOutcome outcome = ConnectOutcome::notConnected;
-    try {
-        // The call is its own statement: no temporaries live inside the co_await expression.
-        QCoro::Task<ConnectOutcome> sequence =
-            runConnectSequence(Tarvek::instance(), address, port, mac, notify);
-        outcome = co_await std::move(sequence);
-    } catch (const std::exception& e) {
-        notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});
-        co_return;
-    }
-    if (outcome == ConnectOutcome::handedOver && self && self->onConnected)
-        self->onConnected();
 }
 
 } // namespace tarvek

@@ -27,7 +27,8 @@ class Tarvek;
 class InitialMenuOptionsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit InitialMenuOptionsPage(std::function<void()> onConnected, QWidget* parent = nullptr);
+    // coupler: the program's coupler, which the screen connects and whose reply timeout it sets.
+    InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected, QWidget* parent = nullptr);
     ~InitialMenuOptionsPage() override;
 
     // The discovery waits of every scan and lookup (tests shorten them).
@@ -40,6 +41,8 @@ public:
     void showDevices(const DiscoveryResult& found);
     // The Connect buttons: a card passes its address; the manual row passes none.
     QCoro::Task<void> connectTo(std::optional<QString> ipAddress);
+    // The same, started by a click: the screen owns the task and shows whatever it throws.
+    void startConnect(std::optional<QString> ipAddress);
     // The grey "Identify" / factory reset pair: looks the typed address up.
     QCoro::Task<void> lookup(bool thenFactoryReset);
 
@@ -81,6 +84,7 @@ private:
     void fitListBox();
     void followWindow();
 
+    Tarvek& m_coupler;
     std::function<void()> onConnected;
     QLineEdit* _ipController = nullptr;
     QString _portController;

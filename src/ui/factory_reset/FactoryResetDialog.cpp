@@ -98,8 +98,8 @@ FactoryResetDialog::FactoryResetDialog(int entryNumber, DeviceInfo device, QWidg
     connect(proceed, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-FactoryResetDialog2::FactoryResetDialog2(int entryNumber, DeviceInfo device, QWidget* parent)
-    : QDialog(parent) {
+FactoryResetDialog2::FactoryResetDialog2(Tarvek& coupler, int entryNumber, DeviceInfo device, QWidget* parent)
+    : QDialog(parent), m_coupler(coupler) {
     setObjectName(QStringLiteral("factoryResetDialog2"));
     setWindowTitle(QStringLiteral("Factory Reset"));
     setStyleSheet(dialogStyle());
@@ -198,7 +198,7 @@ void FactoryResetDialog2::onAction() {
     if (s != FactoryResetState::completed && s != FactoryResetState::failed)
         return;
     // "Close" / "Done": forget the station and start again from a fresh home page.
-    Tarvek& coupler = Tarvek::instance();
+    Tarvek& coupler = m_coupler;
     coupler.slots.clear();
     if (coupler.isConnected)
         coupler.disconnect();
@@ -216,7 +216,7 @@ void FactoryResetDialog2::done(int result) {
     QDialog::done(result);
 }
 
-QCoro::Task<void> openFactoryReset(QWidget* context, int entryNumber, DeviceInfo device) {
+QCoro::Task<void> openFactoryReset(QWidget* context, Tarvek& coupler, int entryNumber, DeviceInfo device) {
     QPointer<QWidget> parent(context ? context->window() : nullptr);
     auto* confirm = new FactoryResetDialog(entryNumber, device, parent);
     confirm->setAttribute(Qt::WA_DeleteOnClose);
@@ -231,7 +231,7 @@ QCoro::Task<void> openFactoryReset(QWidget* context, int entryNumber, DeviceInfo
                 owner = top;
                 break;
             }
-    auto* progress = new FactoryResetDialog2(entryNumber, std::move(device), owner);
+    auto* progress = new FactoryResetDialog2(coupler, entryNumber, std::move(device), owner);
     progress->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> waiting = showModal(progress);
     co_await std::move(waiting);

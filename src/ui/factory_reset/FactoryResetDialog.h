@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tarvek {
 
 class Spinner;
+class Tarvek;
 
 // The confirmation: device facts, "Identify TARVEK", "Cancel" and "Proceed".
 class FactoryResetDialog : public QDialog {
@@ -38,7 +39,8 @@ private:
 class FactoryResetDialog2 : public QDialog {
     Q_OBJECT
 public:
-    FactoryResetDialog2(int entryNumber, DeviceInfo device, QWidget* parent = nullptr);
+    // coupler: the program's coupler, whose station is forgotten when the dialog closes.
+    FactoryResetDialog2(Tarvek& coupler, int entryNumber, DeviceInfo device, QWidget* parent = nullptr);
     ~FactoryResetDialog2() override;
 
     // The waits of every progress dialog made from now on (tests shorten them).
@@ -55,6 +57,7 @@ private:
     void render();
     void onAction();
 
+    Tarvek& m_coupler;
     FactoryResetProcedure* m_procedure = nullptr;
     QLabel* m_message = nullptr;
     Spinner* m_spinner = nullptr;
@@ -66,6 +69,6 @@ private:
 
 // Opens the confirmation for the entry over `context`'s window and, after "Proceed", the
 // progress dialog. Completes when the last dialog has closed.
-QCoro::Task<void> openFactoryReset(QWidget* context, int entryNumber, DeviceInfo device);
+QCoro::Task<void> openFactoryReset(QWidget* context, Tarvek& coupler, int entryNumber, DeviceInfo device);
 
 } // namespace tarvek

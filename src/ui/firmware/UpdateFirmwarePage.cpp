@@ -4,6 +4,7 @@
 #include "ui/firmware/FirmwareUpdateDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
@@ -78,7 +79,8 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     body->addWidget(updateButton, 0, Qt::AlignHCenter);
     body->addStretch(2);
 
-    connect(selectButton, &QPushButton::clicked, this, [this] { selectFile(); });
+    connect(selectButton, &QPushButton::clicked, this,
+            [this] { runOwned(this, selectFile(), QStringLiteral("Select File failed")); });
     connect(updateButton, &QPushButton::clicked, this, &UpdateFirmwarePage::updateFirmware);
     refresh();
 }
@@ -149,7 +151,7 @@ QString UpdateFirmwarePage::newVersionText() const {
 }
 
 void UpdateFirmwarePage::updateFirmware() {
-    runConfirm(QPointer<UpdateFirmwarePage>(this));
+    runOwned(this, runConfirm(QPointer<UpdateFirmwarePage>(this)), QStringLiteral("Firmware update failed"));
 }
 
 QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> self) {

@@ -4,6 +4,7 @@
 
 #include "coupler/ConnectSequence.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
@@ -92,7 +93,7 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
         popPage(this);
     });
     connect(sendButton, &QPushButton::clicked, this,
-            [this] { runSend(QPointer<IoCfgPage>(this), &coupler); });
+            [this] { runOwned(this, runSend(QPointer<IoCfgPage>(this), &coupler), QStringLiteral("Send failed")); });
 }
 
 QCoro::Task<void> IoCfgPage::send() {

@@ -37,8 +37,8 @@ namespace {
 
 constexpr qint64 trendWindowMs = 60000;
 
-// The connection a confirmation was given for; a new connection asks again.
-std::weak_ptr<ModbusClientImpl> g_confirmedFor;
+// The connection a confirmation was given for (only its identity); a new connection asks again.
+std::weak_ptr<const void> g_confirmedFor;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "files/RegisterMapCsv.h"
 #include "ui/modbus_map/DescriptorTable.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
@@ -162,7 +163,8 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     button->raise();
     exportButton = button;
     button->setProperty(floatingActionProperty, true);
-    connect(button, &QPushButton::clicked, this, [this] { exportMap(); });
+    connect(button, &QPushButton::clicked, this,
+            [this] { runOwned(this, exportMap(), QStringLiteral("Export Modbus Map failed")); });
 }
 
 QList<QStringList> MbMapPage::panelRows() const {

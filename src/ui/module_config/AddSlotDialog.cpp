@@ -4,6 +4,7 @@
 #include "modules/Catalogue.h"
 #include "modules/CreateSlot.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
@@ -163,16 +164,14 @@ bool AddSlotDialog::chooseModel(const QString& code) {
     return true;
 }
 
-void showMyDialog(std::function<void()> onAdded, QWidget* context) {
-    auto* dialog =
-        new AddSlotDialog(Tarvek::instance(), std::move(onAdded), context ? context->window() : nullptr);
+void showMyDialog(Tarvek& coupler, std::function<void()> onAdded, QWidget* context) {
+    auto* dialog = new AddSlotDialog(coupler, std::move(onAdded), context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showModal(dialog);
+    runOwned(dialog, showModal(dialog), QStringLiteral("Add Slot failed"));
 }
 
-QCoro::Task<bool> askAddSlot(QWidget* context) {
-    QPointer<AddSlotDialog> dialog =
-        new AddSlotDialog(Tarvek::instance(), {}, context ? context->window() : nullptr);
+QCoro::Task<bool> askAddSlot(Tarvek& coupler, QWidget* context) {
+    QPointer<AddSlotDialog> dialog = new AddSlotDialog(coupler, {}, context ? context->window() : nullptr);
     QCoro::Task<int> shown = showModal(dialog);
     co_await std::move(shown);
     const bool added = dialog && dialog->added();

@@ -42,9 +42,9 @@ private:
 };
 
 // showMyDialog: opens the dialog (window-modal) and runs onAdded after a module was added.
-void showMyDialog(std::function<void()> onAdded, QWidget* context);
+void showMyDialog(Tarvek& coupler, std::function<void()> onAdded, QWidget* context);
 
 // The same, awaited: completes when the dialog closes, true when a module was added.
-QCoro::Task<bool> askAddSlot(QWidget* context);
+QCoro::Task<bool> askAddSlot(Tarvek& coupler, QWidget* context);
 
 } // namespace tarvek

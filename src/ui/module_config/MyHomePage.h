@@ -3,6 +3,10 @@
 // Configuration", the station as a row of tall containers (coupler, slots, Add Slot in offline
 // work). Hosts the side menu (and decides which of its entries are active), the floating
 // "Configure" / "Export Configuration" button and the handlers of the menu entries.
+//
+// MyHomePage.cpp: the page frame, what it shows when, and the body's layout; MyHomePageStation.cpp:
+// the station row; MyHomePageActions.cpp: the menu entries' and the floating button's handlers;
+// MyHomePageConnection.cpp: a lost connection.
 
 #include "coupler/ConnectSequence.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
@@ -25,14 +29,14 @@ namespace tarvek {
 
 class AppSideMenu;
 class InitialMenuOptionsPage;
-class ModbusClientImpl;
 class Slot;
 class Tarvek;
 
 class MyHomePage : public QWidget {
     Q_OBJECT
 public:
-    MyHomePage(QString title, QString packageInfo, QWidget* parent = nullptr);
+    // coupler: the program's coupler, shown here and handed to every page and dialog opened from here.
+    MyHomePage(Tarvek& coupler, QString title, QString packageInfo, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     enum class Situation { notConfigured, online, offline };
@@ -59,8 +63,7 @@ public:
     void _handleSideMenuWidthChange(double width);
     void _navigateToSystemConfigPage();
 
-    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook,
-    // or the page's own watch on the open link). Handled once, from the event loop: a red notice,
+    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook). Handled once, from the event loop: a red notice,
     // the coupler disconnected, the station kept as offline work, every page above this one closed.
     void connectionLost(const QString& reason);
 
@@ -73,13 +76,8 @@ public:
     void tapSlot(int index);
     void _showDeleteConfirmationDialog(int index);
 
-    // Names of the status dot for a coupler state (Offline Mode overrides).
-    static QString statusDotText(const Tarvek& coupler);
+    // The colour of the status dot for a coupler state (its text: couplertexts::statusText).
     static QColor statusDotColor(const Tarvek& coupler);
-    // The values of the configuration card.
-    static QString versionText(const Tarvek& coupler);
-    static QString keepaliveText(const Tarvek& coupler);
-    static QString linkDownText(const Tarvek& coupler);
 
     AppSideMenu* sideMenu() const { return m_menu; }
     InitialMenuOptionsPage* deviceSelection() const { return m_selection; }
@@ -121,9 +119,8 @@ private:
     QScrollArea* m_row = nullptr;
     int m_rowScroll = 0;
 
-    // The open link the page shows as online (set by watchLink, cleared when the user disconnects
-    // or the loss has been handled): a loss is reported once per link.
-    std::weak_ptr<ModbusClientImpl> m_watchedClient;
+    // A connection is shown online (set by watchLink, cleared when the user disconnects or the
+    // loss has been handled): a loss is reported once per connection.
     bool m_linkUp = false;
 };
 

@@ -6,6 +6,7 @@
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -104,7 +105,8 @@ QString AppSideMenu::menuLabelLines(const QString& label, const QFontMetrics& fm
     return pad + fm.elidedText(label, Qt::ElideRight, width);
 }
 
-AppSideMenu::AppSideMenu(Options options, QWidget* parent) : QFrame(parent), m_options(std::move(options)) {
+AppSideMenu::AppSideMenu(Tarvek& coupler, Options options, QWidget* parent)
+    : QFrame(parent), m_coupler(coupler), m_options(std::move(options)) {
     setObjectName(QStringLiteral("appSideMenu"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -201,7 +203,7 @@ QPushButton* AppSideMenu::item(const QString& id) const {
 }
 
 void AppSideMenu::_buildMenuItems() {
-    const bool connected = Tarvek::instance().isConnected;
+    const bool connected = m_coupler.isConnected;
     for (const Entry& e : entries) {
         const QString id = QString::fromLatin1(e.id);
         bool active = m_options.itemEnabled.value(id, e.defaultActive);
@@ -299,7 +301,7 @@ void AppSideMenu::placeToggle() {
 void AppSideMenu::tap(const QString& id) {
     if (!isItemActive(id))
         return;
-    Tarvek& coupler = Tarvek::instance();
+    Tarvek& coupler = m_coupler;
     auto run = [](const std::function<void()>& f) {
         if (f)
             f();
@@ -344,7 +346,7 @@ void AppSideMenu::tap(const QString& id) {
 void AppSideMenu::_showAboutDialog() {
     auto* dialog = new AboutDialog(m_options.packageInfo, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showModal(dialog);
+    runOwned(this, showModal(dialog), QStringLiteral("About failed"));
 }
 
 } // namespace tarvek

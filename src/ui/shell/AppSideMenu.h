@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace tarvek {
 
+class Tarvek;
+
 class AppSideMenu : public QFrame {
     Q_OBJECT
 public:
@@ -43,7 +45,8 @@ public:
     static const QStringList& itemIds();
     static QString itemLabel(const QString& id);
 
-    explicit AppSideMenu(Options options, QWidget* parent = nullptr);
+    // coupler: the program's coupler, handed to the pages the entries open.
+    AppSideMenu(Tarvek& coupler, Options options, QWidget* parent = nullptr);
 
     // The home page rebuilds the entries with a new map (connected flag and slots changed).
     void setItemEnabled(const QMap<QString, bool>& itemEnabled);
@@ -67,6 +70,7 @@ private:
     void hideEvent(QHideEvent*) override;
     void moveEvent(QMoveEvent*) override;
 
+    Tarvek& m_coupler;
     Options m_options;
     bool m_expanded = true;
     bool m_shownOnce = false; // labels are shortened to fit from the first show on

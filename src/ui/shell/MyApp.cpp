@@ -26,8 +26,8 @@ QString MyApp::windowTitleFor(const QString& version) {
     return QStringLiteral("TARVEK Configurator v") + version;
 }
 
-MyApp::MyApp(QString packageInfo, QWidget* parent)
-    : QMainWindow(parent), m_packageInfo(std::move(packageInfo)) {
+MyApp::MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent)
+    : QMainWindow(parent), m_coupler(coupler), m_packageInfo(std::move(packageInfo)) {
     setObjectName(QStringLiteral("myApp"));
     setWindowIcon(applicationIcon());
     // A light scheme around the blue seed colour, for the window and for every dialog and pop-up list
@@ -44,8 +44,9 @@ MyApp::MyApp(QString packageInfo, QWidget* parent)
     if (qApp->styleSheet().isEmpty())
         qApp->setStyleSheet(theme::applicationStyleSheet());
     const QString version = m_packageInfo;
-    m_stack =
-        new PageStack([version] { return new MyHomePage(QStringLiteral("TARVEK Configurator"), version); });
+    Tarvek* shown = &m_coupler;
+    m_stack = new PageStack(
+        [shown, version] { return new MyHomePage(*shown, QStringLiteral("TARVEK Configurator"), version); });
     connect(m_stack, &PageStack::homeShown, this, [this] {
         if (auto* home = qobject_cast<MyHomePage*>(m_stack->home()))
             home->rebuild();
@@ -84,7 +85,7 @@ QCoro::Task<void> MyApp::closeAfterRelease() {
     m_stack->setEnabled(false);
     showToast(this, releasingText, theme::orange(), 5);
     // Bounded by the request deadline: a coupler that no longer answers does not hold the window.
-    const int limitMs = Tarvek::instance().requestTimeoutMs;
+    const int limitMs = m_coupler.requestTimeoutMs;
     QStringList notReleased;
     try {
         auto released = IoReleases::releaseEverything(limitMs);

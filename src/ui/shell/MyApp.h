@@ -10,6 +10,7 @@
 namespace tarvek {
 
 class PageStack;
+class Tarvek;
 
 class MyApp : public QMainWindow {
     Q_OBJECT
@@ -17,14 +18,15 @@ public:
     static constexpr int windowWidth = 1400;
     static constexpr int windowHeight = 800;
 
-    // packageInfo: the application's version text.
-    explicit MyApp(QString packageInfo, QWidget* parent = nullptr);
+    // coupler: the program's coupler (outlives the window); packageInfo: the application's version text.
+    MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent = nullptr);
 
     // "TARVEK Configurator v" + version.
     static QString windowTitleFor(const QString& version);
 
     PageStack* pageStack() const { return m_stack; }
     QString packageInfo() const { return m_packageInfo; }
+    Tarvek& coupler() const { return m_coupler; }
 
     // Size, minimum size, centring and title; then shows the window.
     void showCentred();
@@ -47,6 +49,7 @@ private:
     bool m_mayClose = false;
     std::optional<QCoro::Task<void>> m_closing;
 
+    Tarvek& m_coupler;
     QString m_packageInfo;
     PageStack* m_stack = nullptr;
 };

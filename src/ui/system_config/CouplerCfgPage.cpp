@@ -2,9 +2,11 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/CouplerCfgValidators.h"
 #include "coupler/SystemConfigForm.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
@@ -105,7 +107,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     if (auto* back = bar->findChild<QToolButton*>(QStringLiteral("backButton"))) {
         // Leaving by the back arrow goes through the unsaved-changes guard.
         QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
-        connect(back, &QToolButton::clicked, this, [this] { leave(); });
+        connect(back, &QToolButton::clicked, this, [this] { runOwned(this, leave(), QStringLiteral("Back failed")); });
     }
     outer->addWidget(bar);
 
@@ -309,7 +311,9 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
         Q_EMIT closeRequested();
         popPage(this);
     });
-    connect(saveButton, &QPushButton::clicked, this, [this] { runSave(QPointer<CouplerCfgPage>(this)); });
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        runOwned(this, runSave(QPointer<CouplerCfgPage>(this)), QStringLiteral("Save failed"));
+    });
 }
 
 CouplerCfgPage::~CouplerCfgPage() {
@@ -337,10 +341,10 @@ void CouplerCfgPage::_markAsSaved() {
 
 void CouplerCfgPage::onDhcpToggled(bool on) {
     _dhcpEnabled = on;
-    if (!on && isLinkLocal(_ipController->text())) {
-        _ipController->setText(staticIpDefault);
-        _subnetController->setText(staticSubnetDefault);
-        _gatewayController->setText(staticGatewayDefault);
+    if (const auto defaults = on ? std::nullopt : couplertexts::addressAfterDhcpOff(_ipController->text())) {
+        _ipController->setText(defaults->ip);
+        _subnetController->setText(defaults->subnet);
+        _gatewayController->setText(defaults->gateway);
     }
     updateAddressEnabling();
     _onFieldChanged();
@@ -438,7 +442,7 @@ QCoro::Task<void> CouplerCfgPage::runLeave(QPointer<CouplerCfgPage> self) {
 
 void CouplerCfgPage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        leave();
+        runOwned(this, leave(), QStringLiteral("Back failed"));
         return;
     }
     QWidget::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "discovery/DeviceCommands.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Icons.h"
@@ -51,8 +52,8 @@ void BlinkLedButton::onPressed() {
         bytes << QString::number(quint8(b));
     consoleLine(QStringLiteral("Blinking LED for device with MAC: [") + bytes.join(QStringLiteral(", ")) +
                 QStringLiteral("]"));
-    sendCommand(QPointer<BlinkLedButton>(this), m_mac);
-    blink(QPointer<BlinkLedButton>(this));
+    runOwned(this, sendCommand(QPointer<BlinkLedButton>(this), m_mac), QStringLiteral("Identify failed"));
+    runOwned(this, blink(QPointer<BlinkLedButton>(this)), QStringLiteral("Identify failed"));
 }
 
 QCoro::Task<void> BlinkLedButton::sendCommand(QPointer<BlinkLedButton> self, QByteArray mac) {
