@@ -6,6 +6,7 @@
 #include "common/Bytes.h"
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "link/ModbusClientImpl.h"
 #include "modules/CreateSlot.h"
 
 namespace tarvek {

@@ -6,6 +6,7 @@
 #include "common/Bytes.h"
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "link/ModbusClientImpl.h"
 #include "link/Util.h"
 
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "common/Bytes.h"
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
+#include "link/ModbusClientImpl.h"
 #include "modules/CreateSlot.h"
 
 #include <vector>
