@@ -1,10 +1,12 @@
-# tarvek_add_library(NAME SOURCES ... LIBS ...)
+# tarvek_add_library(NAME SOURCES ... PUBLIC ... PRIVATE ... [LIBS ...])
 # One static library per subsystem folder; headers are included as "folder/File.h".
+# PUBLIC: what the library's own headers include (users get it too); PRIVATE: what only its
+# sources use. LIBS is the older form of PUBLIC.
 function(tarvek_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # tarvek_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])

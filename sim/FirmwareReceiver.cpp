@@ -1,12 +1,8 @@
 #include "sim/FirmwareReceiver.h"
 
-namespace tarvek::sim {
+#include "common/Bytes.h"
 
-namespace {
-int u16le(const QByteArray& b, int offset) {
-    return quint8(b[offset]) | (quint8(b[offset + 1]) << 8);
-}
-} // namespace
+namespace tarvek::sim {
 
 FirmwareReceiver::Page FirmwareReceiver::decode(const QByteArray& packet) {
     if (packet.size() < headerSize)
@@ -14,11 +10,11 @@ FirmwareReceiver::Page FirmwareReceiver::decode(const QByteArray& packet) {
                             .arg(packet.size())
                             .toStdString());
     Page p;
-    p.dataLength = u16le(packet, 0);
-    p.totalLength = u16le(packet, 2);
+    p.dataLength = bytes::u16le(packet, 0);
+    p.totalLength = bytes::u16le(packet, 2);
     p.checksum = quint8(packet[4]);
-    p.pageIndex = u16le(packet, 5);
-    p.totalPages = u16le(packet, 7);
+    p.pageIndex = bytes::u16le(packet, 5);
+    p.totalPages = bytes::u16le(packet, 7);
     if (packet.size() != headerSize + p.dataLength)
         throw Malformed(QStringLiteral("firmware packet of %1 bytes announces %2 data bytes")
                             .arg(packet.size())

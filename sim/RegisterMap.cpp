@@ -1,5 +1,7 @@
 #include "sim/RegisterMap.h"
 
+#include "common/Bytes.h"
+
 #include <QString>
 
 #include <bit>
@@ -11,11 +13,6 @@
 namespace tarvek::sim {
 
 namespace {
-
-quint32 u32le(const QByteArray& b, qsizetype offset) {
-    return quint32(quint8(b[offset])) | quint32(quint8(b[offset + 1])) << 8 |
-           quint32(quint8(b[offset + 2])) << 16 | quint32(quint8(b[offset + 3])) << 24;
-}
 
 // A slow wave between -1 and 1; each channel of each slot has its own phase.
 double wave(qint64 tMs, int slotIndex, int channel, double periodS) {
@@ -32,11 +29,11 @@ std::vector<RegisterMap::Record> RegisterMap::records(const QByteArray& table) {
                                         .arg(tableSize)
                                         .toStdString());
     std::vector<Record> out;
-    if (u32le(table, 0) == noTableId)
+    if (bytes::u32le(table, 0) == noTableId)
         return out;
     for (int offset = 0; offset + recordSize <= tableSize; offset += recordSize) {
         Record r;
-        r.id = u32le(table, offset);
+        r.id = bytes::u32le(table, offset);
         if (r.id == 0)
             break;
         r.regType = quint8(table[offset + 4]);
@@ -46,7 +43,7 @@ std::vector<RegisterMap::Record> RegisterMap::records(const QByteArray& table) {
                 QStringLiteral("record %1: register type %2").arg(number).arg(r.regType).toStdString());
         if (r.regType == 5) {
             r.slotIndex = quint8(table[offset + 5]);
-            const int bytesMask = quint8(table[offset + 6]) | (quint8(table[offset + 7]) << 8);
+            const int bytesMask = bytes::u16le(table, offset + 6);
             int entry = 0;
             for (int j = 0; j < 16 && entry < 8; ++j) {
                 if (bytesMask & (1 << j))
@@ -191,7 +188,7 @@ void RegisterMap::applyLinkDown(int behavior, const std::map<int, QByteArray>& s
         for (int i = 0; i < b.count; ++i) {
             quint16 value = 0;
             if (behavior == 2 && stop != stopValuesBySlot.end() && 2 * i + 1 < stop->second.size())
-                value = quint16((quint8(stop->second[2 * i]) << 8) | quint8(stop->second[2 * i + 1]));
+                value = bytes::u16be(stop->second, 2 * i);
             m_holding[b.start + i] = value;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "sim/SimCoupler.h"
 
+#include "link/Mbap.h"
+
 namespace tarvek::sim {
 
 namespace {
@@ -93,22 +95,23 @@ void SimConnection::onReadyRead() {
 }
 
 void SimConnection::processFrames() {
-    while (!m_closing && m_buffer.size() >= mbapSize) {
-        const int length = (quint8(m_buffer[4]) << 8) | quint8(m_buffer[5]);
-        if (length < 2 || length > 2 + maxRequestData) {
+    while (!m_closing && m_buffer.size() >= MbapHeader::size) {
+        const MbapParse cut = parseMbapHeader(m_buffer, MbapHeader::minLength + maxRequestData);
+        if (cut.status == MbapParse::Status::badLength) {
             // The stream cannot be cut into frames any more.
-            close(QStringLiteral("malformed frame: length field %1").arg(length));
+            close(QStringLiteral("malformed frame: length field %1").arg(cut.header.length));
             return;
         }
-        if (m_buffer.size() < mbapSize - 1 + length)
+        if (cut.status != MbapParse::Status::frameComplete)
             break;
-        const QByteArray frame = m_buffer.left(mbapSize - 1 + length);
+        const MbapHeader& header = cut.header;
+        const QByteArray frame = m_buffer.left(header.frameSize());
         m_buffer.remove(0, frame.size());
         ++m_frames;
         m_device.noteActivity();
 
-        const quint8 fc = quint8(frame[7]);
-        const QByteArray data = frame.mid(mbapSize + 1);
+        const quint8 fc = quint8(frame[MbapHeader::size]);
+        const QByteArray data = frame.mid(MbapHeader::size + 1);
         const QString request = QStringLiteral("%1 0x%2 %3, %4 bytes: ")
                                     .arg(m_peer)
                                     .arg(fc, 2, 16, QLatin1Char('0'))
@@ -134,7 +137,7 @@ void SimConnection::processFrames() {
             pump();
             break;
         }
-        if (frame[2] != 0 || frame[3] != 0) {
+        if (!header.isModbus()) {
             m_device.logLine(request + QStringLiteral("ignored: protocol identifier is not 0"));
             continue;
         }
@@ -142,11 +145,11 @@ void SimConnection::processFrames() {
         const SimCoupler::Reply reply = m_device.handle(fc, data);
         QString note = reply.note;
         if (!reply.silent) {
-            QByteArray out = frame.left(4); // transaction and protocol identifiers
-            const int replyLength = int(reply.pdu.size()) + 1;
-            out.append(char((replyLength >> 8) & 0xFF));
-            out.append(char(replyLength & 0xFF));
-            out.append(frame[6]); // unit identifier
+            // The request's transaction, protocol and unit identifiers.
+            MbapHeader replyHeader = header;
+            replyHeader.length = quint16(reply.pdu.size() + 1);
+            QByteArray out;
+            appendMbapHeader(out, replyHeader);
             out.append(reply.pdu);
             queueReply(out);
             if (m_device.faults.delayMs > 0)

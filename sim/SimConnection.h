@@ -21,7 +21,6 @@ class SimConnection : public QObject {
 public:
     // Longest request data the coupler takes (a write of up to 1024 bytes).
     static constexpr int maxRequestData = 1024;
-    static constexpr int mbapSize = 7;
 
     SimConnection(QTcpSocket* socket, SimCoupler& device, int partialFrameTimeoutMs, int splitGapMs,
                   QObject* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/Bytes.h"
 #include "sim/SystemBlock.h"
 
 #include <QSaveFile>
@@ -16,15 +17,6 @@ namespace {
 const QByteArray kWriteAck("\x00\x01", 2);
 const QByteArray kPageAck("\x00\x01", 2);
 const QByteArray kPageNack("\x00\x00", 2);
-
-int u16be(const QByteArray& b, int offset) {
-    return (quint8(b[offset]) << 8) | quint8(b[offset + 1]);
-}
-
-void appendU16be(QByteArray& b, int value) {
-    b.append(char((value >> 8) & 0xFF));
-    b.append(char(value & 0xFF));
-}
 
 SimCoupler::Reply answer(quint8 fc, const QByteArray& payload, const QString& note) {
     return SimCoupler::Reply{false, QByteArray(1, char(fc)) + payload, note};
@@ -284,8 +276,7 @@ SimCoupler::Reply SimCoupler::writeIoBlock(const QByteArray& data) {
             QStringLiteral("block of %1 bytes, expected %2").arg(data.size()).arg(station::ioBlockSize));
     for (int k = 0; k < 8; ++k) {
         const int offset = k * station::ioRecordSize;
-        const quint32 id = quint32(quint8(data[offset])) | quint32(quint8(data[offset + 1])) << 8 |
-                           quint32(quint8(data[offset + 2])) << 16 | quint32(quint8(data[offset + 3])) << 24;
+        const quint32 id = bytes::u32le(data, offset);
         if (id == 0 || id == 0xFFFFFFFF)
             continue;
         if (k >= m_modules.size() || m_modules[k].id != id)
@@ -397,8 +388,8 @@ SimCoupler::Reply SimCoupler::readBits(quint8 fc, const QByteArray& data) {
     if (data.size() != 4)
         return exception(fc, illegalDataValue,
                          QStringLiteral("request of %1 bytes, expected 4").arg(data.size()));
-    const int address = u16be(data, 0);
-    const int count = u16be(data, 2);
+    const int address = bytes::u16be(data, 0);
+    const int count = bytes::u16be(data, 2);
     if (count < 1 || count > 2000)
         return exception(fc, illegalDataValue, QStringLiteral("quantity %1").arg(count));
     const auto table = fc == fcReadCoils ? RegisterMap::Table::coils : RegisterMap::Table::discreteInputs;
@@ -423,8 +414,8 @@ SimCoupler::Reply SimCoupler::readRegisters(quint8 fc, const QByteArray& data) {
     if (data.size() != 4)
         return exception(fc, illegalDataValue,
                          QStringLiteral("request of %1 bytes, expected 4").arg(data.size()));
-    const int address = u16be(data, 0);
-    const int count = u16be(data, 2);
+    const int address = bytes::u16be(data, 0);
+    const int count = bytes::u16be(data, 2);
     if (count < 1 || count > 125)
         return exception(fc, illegalDataValue, QStringLiteral("quantity %1").arg(count));
     const bool holding = fc == fcReadHoldingRegisters;
@@ -448,7 +439,7 @@ SimCoupler::Reply SimCoupler::readRegisters(quint8 fc, const QByteArray& data) {
             value = status();
         else
             value = holding ? m_map.holdingRegister(a) : m_map.inputRegister(a, t);
-        appendU16be(out, value);
+        bytes::appendU16be(out, value);
     }
     return answer(fc, out, QStringLiteral("%1 registers from %2").arg(count).arg(address));
 }
@@ -460,8 +451,8 @@ SimCoupler::Reply SimCoupler::writeCoils(quint8 fc, const QByteArray& data) {
         if (data.size() != 4)
             return exception(fc, illegalDataValue,
                              QStringLiteral("request of %1 bytes, expected 4").arg(data.size()));
-        address = u16be(data, 0);
-        const int v = u16be(data, 2);
+        address = bytes::u16be(data, 0);
+        const int v = bytes::u16be(data, 2);
         if (v != 0xFF00 && v != 0)
             return exception(fc, illegalDataValue,
                              QStringLiteral("coil value %1").arg(v, 4, 16, QLatin1Char('0')));
@@ -469,8 +460,8 @@ SimCoupler::Reply SimCoupler::writeCoils(quint8 fc, const QByteArray& data) {
     } else {
         if (data.size() < 5)
             return exception(fc, illegalDataValue, QStringLiteral("request of %1 bytes").arg(data.size()));
-        address = u16be(data, 0);
-        const int count = u16be(data, 2);
+        address = bytes::u16be(data, 0);
+        const int count = bytes::u16be(data, 2);
         const int byteCount = quint8(data[4]);
         if (count < 1 || count > 1968 || byteCount != (count + 7) / 8 || data.size() != 5 + byteCount)
             return exception(
@@ -519,20 +510,20 @@ SimCoupler::Reply SimCoupler::writeRegisters(quint8 fc, const QByteArray& data) 
         if (data.size() != 4)
             return exception(fc, illegalDataValue,
                              QStringLiteral("request of %1 bytes, expected 4").arg(data.size()));
-        address = u16be(data, 0);
-        values.push_back(quint16(u16be(data, 2)));
+        address = bytes::u16be(data, 0);
+        values.push_back(quint16(bytes::u16be(data, 2)));
     } else {
         if (data.size() < 5)
             return exception(fc, illegalDataValue, QStringLiteral("request of %1 bytes").arg(data.size()));
-        address = u16be(data, 0);
-        const int count = u16be(data, 2);
+        address = bytes::u16be(data, 0);
+        const int count = bytes::u16be(data, 2);
         const int byteCount = quint8(data[4]);
         if (count < 1 || count > 123 || byteCount != 2 * count || data.size() != 5 + byteCount)
             return exception(
                 fc, illegalDataValue,
                 QStringLiteral("quantity %1 with %2 data bytes").arg(count).arg(data.size() - 5));
         for (int i = 0; i < count; ++i)
-            values.push_back(quint16(u16be(data, 5 + 2 * i)));
+            values.push_back(quint16(bytes::u16be(data, 5 + 2 * i)));
     }
     // Check every register first: a refused write changes nothing.
     bool onlyCoupler = true;

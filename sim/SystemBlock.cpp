@@ -1,5 +1,7 @@
 #include "sim/SystemBlock.h"
 
+#include "common/Bytes.h"
+
 #include <QStringList>
 
 #include <stdexcept>
@@ -73,8 +75,7 @@ QByteArray SystemBlock::encode(const SimSettings& s) {
     putBytes(block, ipOffset, ipv4Bytes(s.ip));
     putBytes(block, subnetOffset, ipv4Bytes(s.subnet));
     putBytes(block, gatewayOffset, ipv4Bytes(s.gateway));
-    block[portOffset] = char(s.port & 0xFF);
-    block[portOffset + 1] = char((s.port >> 8) & 0xFF);
+    bytes::putU16le(block, portOffset, quint32(s.port));
     block[dhcpOffset] = char(s.dhcp ? 1 : 0);
     block[versionOffset] = char(s.versionMajor);
     block[versionOffset + 1] = char(s.versionMinor);
@@ -83,8 +84,7 @@ QByteArray SystemBlock::encode(const SimSettings& s) {
     block[linkDownOffset] = char(s.linkDownBehavior);
     putText(block, aliasOffset, s.alias);
     putBytes(block, macOffset, macBytes(s.mac));
-    for (int i = 0; i < 4; ++i)
-        block[timeoutOffset + i] = char((s.connectionTimeoutMs >> (8 * i)) & 0xFF);
+    bytes::putU32le(block, timeoutOffset, s.connectionTimeoutMs);
     return block;
 }
 
@@ -95,7 +95,7 @@ SimSettings SystemBlock::decode(const QByteArray& block, const SimSettings& curr
     s.ip = ipText(block, ipOffset);
     s.subnet = ipText(block, subnetOffset);
     s.gateway = ipText(block, gatewayOffset);
-    s.port = quint8(block[portOffset]) | (quint8(block[portOffset + 1]) << 8);
+    s.port = bytes::u16le(block, portOffset);
     if (s.port == 0)
         throw invalid(QStringLiteral("port 0"));
     const int dhcp = quint8(block[dhcpOffset]);
@@ -107,9 +107,7 @@ SimSettings SystemBlock::decode(const QByteArray& block, const SimSettings& curr
         throw invalid(QStringLiteral("link-down behaviour %1").arg(linkDown));
     s.linkDownBehavior = linkDown;
     s.alias = fieldText(block, aliasOffset);
-    s.connectionTimeoutMs =
-        quint32(quint8(block[timeoutOffset])) | quint32(quint8(block[timeoutOffset + 1])) << 8 |
-        quint32(quint8(block[timeoutOffset + 2])) << 16 | quint32(quint8(block[timeoutOffset + 3])) << 24;
+    s.connectionTimeoutMs = bytes::u32le(block, timeoutOffset);
     return s;
 }
 

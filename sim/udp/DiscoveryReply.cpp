@@ -1,5 +1,7 @@
 #include "sim/udp/DiscoveryReply.h"
 
+#include "common/Bytes.h"
+
 #include <QHostAddress>
 #include <QStringList>
 
@@ -51,8 +53,7 @@ QByteArray encode(const SimSettings& s, int status) {
     put(d, b + ip, ipv4Bytes(s.ip), 4);
     put(d, b + subnet, ipv4Bytes(s.subnet), 4);
     put(d, b + gateway, ipv4Bytes(s.gateway), 4);
-    d[b + port] = char(s.port & 0xFF);
-    d[b + port + 1] = char((s.port >> 8) & 0xFF);
+    bytes::putU16le(d, b + port, quint32(s.port));
     d[b + dhcp] = char(s.dhcp ? 1 : 0);
     d[b + version] = char(s.versionMajor & 0xFF);
     d[b + version + 1] = char(s.versionMinor & 0xFF);

@@ -1,5 +1,6 @@
 #include "cli/ShowCommand.h"
 
+#include "common/Bytes.h"
 #include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 
@@ -23,7 +24,7 @@ std::vector<int> stopWords(const SlotIoCfg& cfg) {
     std::vector<int> words;
     const int count = std::min(cfg.analogOutputsBytes / 2, int(cfg.stopValues.size()) / 2);
     for (int i = 0; i < count; ++i)
-        words.push_back((quint8(cfg.stopValues[2 * i]) << 8) | quint8(cfg.stopValues[2 * i + 1]));
+        words.push_back(bytes::u16be(cfg.stopValues, 2 * i));
     return words;
 }
 

@@ -5,11 +5,16 @@
 // finishes its work before the caller goes on. completeNow() and failNow() resume it at once,
 // inside the call: for a completer whose own state is already settled and who touches nothing
 // of its own afterwards (the Modbus client's reply path, one event-loop round less per request).
+//
+// Any number of coroutines may wait at once: every one of them is resumed once, each with the same
+// value (a copy) or the same error. A waiter whose time limit passed has left and is not resumed
+// again by a later completion.
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -26,8 +31,17 @@ class OneShot {
         std::optional<T> value;
         std::exception_ptr error;
         bool done = false;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
         std::vector<std::function<void()>> listeners;
+
+        // Takes h off the waiters; false when it was not (or no longer) waiting.
+        bool leave(std::coroutine_handle<> h) {
+            const auto it = std::find(waiters.begin(), waiters.end(), h);
+            if (it == waiters.end())
+                return false;
+            waiters.erase(it);
+            return true;
+        }
     };
 
 public:
@@ -81,11 +95,11 @@ public:
     struct Awaiter {
         std::shared_ptr<State> s;
         bool await_ready() const noexcept { return s->done; }
-        void await_suspend(std::coroutine_handle<> h) { s->waiter = h; }
+        void await_suspend(std::coroutine_handle<> h) { s->waiters.push_back(h); }
         T await_resume() {
             if (s->error)
                 std::rethrow_exception(s->error);
-            return std::move(*s->value);
+            return *s->value; // a copy: every waiter gets the value
         }
     };
     Awaiter operator co_await() const { return Awaiter{m_state}; }
@@ -108,15 +122,14 @@ public:
         std::shared_ptr<QTimer> timer;
         bool await_ready() const noexcept { return s->done; }
         void await_suspend(std::coroutine_handle<> h) {
-            s->waiter = h;
+            s->waiters.push_back(h);
             auto state = s;
             auto flag = timedOut;
             timer.reset(new QTimer(), TimerRelease{});
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [state, flag, h] {
-                if (!state->done && state->waiter == h) {
-                    state->waiter = nullptr;
+                if (!state->done && state->leave(h)) {
                     *flag = true;
                     h.resume();
                 }
@@ -129,7 +142,7 @@ public:
                 return std::nullopt;
             if (s->error)
                 std::rethrow_exception(s->error);
-            return std::move(*s->value);
+            return *s->value;
         }
     };
     TimedAwaiter withTimeout(int ms) const { return TimedAwaiter{m_state, ms, std::make_shared<bool>(false), {}}; }
@@ -142,7 +155,8 @@ private:
         state->listeners.clear();
         for (auto& cb : listeners)
             cb();
-        if (auto h = std::exchange(state->waiter, nullptr)) {
+        const auto waiters = std::exchange(state->waiters, {});
+        for (const auto h : waiters) {
             if (resumeNow)
                 h.resume();
             else

@@ -1,5 +1,6 @@
 #include "compare/StationCompare.h"
 
+#include "common/Bytes.h"
 #include "coupler/Tarvek.h"
 #include "modules/analog_inputs/AnalogInputSlot.h"
 #include "modules/analog_outputs/AnalogOutputSlot.h"
@@ -76,7 +77,7 @@ void addStopValues(const AnalogOutputSlot& s, std::vector<Setting>& out) {
             out.push_back({label, noValue});
             continue;
         }
-        const int value = (quint8(stop.at(2 * i)) << 8) | quint8(stop.at(2 * i + 1));
+        const int value = bytes::u16be(stop, 2 * i);
         out.push_back({label, QString::number(value)});
     }
 }

@@ -5,6 +5,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "link/ModbusClientImpl.h"
 
 #include <QCoro/QCoroTimer>
 

@@ -3,24 +3,16 @@
 
 #include "coupler/Tarvek.h"
 
+#include "common/Bytes.h"
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "link/ModbusClientImpl.h"
 #include "modules/CreateSlot.h"
 
 namespace tarvek {
 
 namespace {
 constexpr quint32 unusedRecord = 0xFFFFFFFFu;
-
-quint32 be32(const QByteArray& b, int off) {
-    return (quint32(quint8(b[off])) << 24) | (quint32(quint8(b[off + 1])) << 16) | (quint32(quint8(b[off + 2])) << 8) |
-           quint32(quint8(b[off + 3]));
-}
-
-quint32 le32(const QByteArray& b, int off) {
-    return quint32(quint8(b[off])) | (quint32(quint8(b[off + 1])) << 8) | (quint32(quint8(b[off + 2])) << 16) |
-           (quint32(quint8(b[off + 3])) << 24);
-}
 } // namespace
 
 void Tarvek::addSlot(std::unique_ptr<Slot> slot) {
@@ -35,7 +27,7 @@ std::vector<quint32> Tarvek::parseSlotIds(const QByteArray& reply) {
             QStringLiteral("Malformed slot ID list: %1 bytes is not a multiple of 4").arg(reply.size()));
     std::vector<quint32> ids;
     for (int off = 0; off < reply.size(); off += 4)
-        ids.push_back(be32(reply, off));
+        ids.push_back(bytes::u32be(reply, off)); // the length is a multiple of 4
     const auto attached = std::count_if(ids.begin(), ids.end(), [](quint32 id) { return id != 0; });
     if (attached > maxSlots)
         throw TarvekException(
@@ -80,7 +72,7 @@ void Tarvek::applySlotConfig(const QByteArray& block) {
                                   .arg(ioSlotsCfgLength));
     for (int k = 0; k < maxSlots; ++k) {
         const QByteArray record = block.mid(k * SlotIoCfg::recordSize, SlotIoCfg::recordSize);
-        const quint32 id = le32(record, 0);
+        const quint32 id = bytes::u32le(record, 0); // the block is long enough for every record
         if (id == 0 || id == unusedRecord)
             continue;
         const SlotIoCfg decoded(record);

@@ -3,8 +3,10 @@
 
 #include "coupler/Tarvek.h"
 
+#include "common/Bytes.h"
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "link/ModbusClientImpl.h"
 #include "link/Util.h"
 
 #include <QStringList>
@@ -34,11 +36,6 @@ QString dotted(const QByteArray& block, int offset) {
     for (int i = 0; i < 4; ++i)
         parts << QString::number(quint8(block[offset + i]));
     return parts.join('.');
-}
-
-quint32 le32(const QByteArray& b, int off) {
-    return quint32(quint8(b[off])) | (quint32(quint8(b[off + 1])) << 8) | (quint32(quint8(b[off + 2])) << 16) |
-           (quint32(quint8(b[off + 3])) << 24);
 }
 
 QString withoutZeros(const QByteArray& field) {
@@ -89,7 +86,7 @@ void Tarvek::applySystemConfig(const QByteArray& block) {
     ip = dotted(block, offIp);
     subnet = dotted(block, offSubnet);
     gateway = dotted(block, offGateway);
-    port = quint8(block[offPort]) | (quint8(block[offPort + 1]) << 8);
+    port = bytes::u16le(block, offPort);
     dhcp = quint8(block[offDhcp]);
     diagLog(QStringLiteral("Network: IP=%1, Subnet=%2, Gateway=%3, Port=%4, DHCP=%5")
                 .arg(ip, subnet, gateway)
@@ -129,7 +126,7 @@ void Tarvek::applySystemConfig(const QByteArray& block) {
     mac = macParts.join(':');
     diagLog(QStringLiteral("MAC Address: ") + mac);
 
-    const quint32 timeout = le32(block, offTimeout);
+    const quint32 timeout = bytes::u32le(block, offTimeout);
     connectionTimeoutMs = int(std::min<quint32>(timeout, quint32(std::numeric_limits<int>::max())));
     diagLog(QStringLiteral("Connection timeout: %1ms (%2 seconds)").arg(timeout).arg(timeout / 1000));
 
@@ -160,8 +157,7 @@ QByteArray Tarvek::generateParsedSystemConfig() const {
     putAddress(block, offIp, ip, "IP");
     putAddress(block, offSubnet, subnet, "subnet");
     putAddress(block, offGateway, gateway, "gateway");
-    block[offPort] = char(port & 0xFF);
-    block[offPort + 1] = char((port >> 8) & 0xFF);
+    bytes::putU16le(block, offPort, quint32(port));
     block[offDhcp] = char(dhcp);
     block[offVersion] = char(versionMajor);
     block[offVersion + 1] = char(versionMinor);

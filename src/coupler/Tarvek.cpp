@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "link/Exceptions.h"
+#include "link/ModbusClientImpl.h"
 #include "link/ModbusConnection.h"
 
 #include <QCoreApplication>

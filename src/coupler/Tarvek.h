@@ -4,7 +4,6 @@
 
 #include "common/Errors.h"
 #include "coupler/TarvekStatus.h"
-#include "link/ModbusClientImpl.h"
 #include "modules/ModbusDataStructure.h"
 #include "modules/Slot.h"
 
@@ -19,6 +18,9 @@
 #include <vector>
 
 namespace tarvek {
+
+// The Modbus client of the connection (link/ModbusClientImpl.h, included where it is used).
+class ModbusClientImpl;
 
 // A firmware packet attempt that ran out of time (FirmwareUpdate.cpp); updateFirmware passes it
 // on unchanged instead of trying to recover.

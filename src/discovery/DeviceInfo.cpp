@@ -1,5 +1,6 @@
 #include "discovery/DeviceInfo.h"
 
+#include "common/Bytes.h"
 #include "discovery/UdpProtocol.h"
 
 #include <stdexcept>
@@ -50,7 +51,7 @@ QString DeviceInfo::suffixText() const {
 int DeviceInfo::portNumber() const {
     if (port.size() < 2)
         return 0;
-    return quint8(port[0]) | (quint8(port[1]) << 8);
+    return bytes::u16le(port, 0);
 }
 
 QString DeviceInfo::macText() const {

@@ -1,27 +1,22 @@
 #include "firmware/UpdateFirmwarePacket.h"
 
+#include "common/Bytes.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace tarvek {
-
-namespace {
-void putU16le(QByteArray& b, int off, int v) {
-    b[off] = char(quint8(v & 0xFF));
-    b[off + 1] = char(quint8((v >> 8) & 0xFF));
-}
-} // namespace
 
 QByteArray UpdateFirmwarePacket::generatePacket() const {
     if (dataLength != data.size())
         throw std::invalid_argument("Firmware packet: dataLength " + std::to_string(dataLength) +
                                     " differs from the " + std::to_string(data.size()) + " data bytes");
     QByteArray packet(headerSize, '\0');
-    putU16le(packet, dataLengthOffset, dataLength);
-    putU16le(packet, totalLengthOffset, totalLength);
+    bytes::putU16le(packet, dataLengthOffset, dataLength);
+    bytes::putU16le(packet, totalLengthOffset, totalLength);
     packet[checksumOffset] = char(quint8(checksum & 0xFF));
-    putU16le(packet, pageIndexOffset, pageIndex);
-    putU16le(packet, totalPagesOffset, totalPages);
+    bytes::putU16le(packet, pageIndexOffset, pageIndex);
+    bytes::putU16le(packet, totalPagesOffset, totalPages);
     packet.append(data);
     return packet;
 }

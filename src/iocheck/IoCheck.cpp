@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "coupler/Tarvek.h"
+#include "link/ModbusClientImpl.h"
 #include "link/StandardModbus.h"
 
 #include <QDeadlineTimer>

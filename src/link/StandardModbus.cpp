@@ -1,5 +1,7 @@
 #include "link/StandardModbus.h"
 
+#include "common/Bytes.h"
+
 #include <stdexcept>
 
 namespace tarvek {
@@ -7,15 +9,6 @@ namespace tarvek {
 namespace stdmodbus {
 
 namespace {
-
-void appendU16(QByteArray& out, int value) {
-    out.append(char((value >> 8) & 0xFF));
-    out.append(char(value & 0xFF));
-}
-
-int u16At(const QByteArray& b, int offset) {
-    return (quint8(b[offset]) << 8) | quint8(b[offset + 1]);
-}
 
 void checkRange(int address, int count, int limit) {
     if (count < 1 || count > limit)
@@ -38,24 +31,24 @@ QByteArray readRequest(int functionCode, int address, int count) {
         throw std::invalid_argument("readRequest: not a read function");
     checkRange(address, count, isBitRead(functionCode) ? maxReadBits : maxReadRegisters);
     QByteArray out;
-    appendU16(out, address);
-    appendU16(out, count);
+    bytes::appendU16be(out, address);
+    bytes::appendU16be(out, count);
     return out;
 }
 
 QByteArray writeSingleCoilRequest(int address, bool on) {
     checkRange(address, 1, 1);
     QByteArray out;
-    appendU16(out, address);
-    appendU16(out, on ? 0xFF00 : 0x0000);
+    bytes::appendU16be(out, address);
+    bytes::appendU16be(out, on ? 0xFF00 : 0x0000);
     return out;
 }
 
 QByteArray writeSingleRegisterRequest(int address, quint16 value) {
     checkRange(address, 1, 1);
     QByteArray out;
-    appendU16(out, address);
-    appendU16(out, value);
+    bytes::appendU16be(out, address);
+    bytes::appendU16be(out, value);
     return out;
 }
 
@@ -63,8 +56,8 @@ QByteArray writeMultipleCoilsRequest(int address, const std::vector<bool>& value
     const int count = int(values.size());
     checkRange(address, count, maxWriteBits);
     QByteArray out;
-    appendU16(out, address);
-    appendU16(out, count);
+    bytes::appendU16be(out, address);
+    bytes::appendU16be(out, count);
     QByteArray bits((count + 7) / 8, '\0');
     for (int i = 0; i < count; ++i)
         if (values[size_t(i)])
@@ -78,11 +71,11 @@ QByteArray writeMultipleRegistersRequest(int address, const std::vector<quint16>
     const int count = int(values.size());
     checkRange(address, count, maxWriteRegisters);
     QByteArray out;
-    appendU16(out, address);
-    appendU16(out, count);
+    bytes::appendU16be(out, address);
+    bytes::appendU16be(out, count);
     out.append(char(2 * count));
     for (quint16 v : values)
-        appendU16(out, v);
+        bytes::appendU16be(out, v);
     return out;
 }
 
@@ -118,7 +111,7 @@ std::vector<quint16> decodeRegisters(const QByteArray& payload, int count) {
                 .arg(2 * count));
     std::vector<quint16> out(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        out[size_t(i)] = quint16(u16At(payload, 1 + 2 * i));
+        out[size_t(i)] = bytes::u16be(payload, 1 + 2 * i);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "common/OneShot.h"
 #include "link/Exceptions.h"
+#include "link/Mbap.h"
 #include "link/Util.h"
 
 Q_LOGGING_CATEGORY(lcTcpConnector, "TcpConnector", QtInfoMsg)
@@ -78,14 +79,13 @@ bool TcpConnector::write(int functionCode, const QByteArray& payload) {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState || m_failed)
         return false;
     ++transactionCounter;
-    const int tid = transactionCounter & 0xFFFF;
-    const int length = payload.size() + 2;
+    MbapHeader header;
+    header.transactionId = quint16(transactionCounter & 0xFFFF);
+    header.length = quint16(payload.size() + 2);
+    header.unitId = quint8(_unitId);
     QByteArray frame;
     frame.reserve(headerLength + payload.size());
-    frame.append(char(tid >> 8)).append(char(tid & 0xFF));
-    frame.append(char(0)).append(char(0));
-    frame.append(char((length >> 8) & 0xFF)).append(char(length & 0xFF));
-    frame.append(char(_unitId));
+    appendMbapHeader(frame, header);
     frame.append(char(functionCode));
     frame.append(payload);
     qCDebug(lcTcpConnector).noquote() << "SEND: " + dumpHexToString(frame);
@@ -114,10 +114,11 @@ void TcpConnector::_onData(const QByteArray& chunk) {
     qCDebug(lcTcpConnector).noquote() << "RECV: " + dumpHexToString(chunk);
     // A response with an empty payload is 8 bytes long: header (7) and function code.
     while (receiveBuffer.size() >= headerLength) {
-        const int length = (quint8(receiveBuffer[4]) << 8) | quint8(receiveBuffer[5]);
-        if (length < 2) {
+        const MbapParse cut = parseMbapHeader(receiveBuffer);
+        if (cut.status == MbapParse::Status::badLength) {
             // The payload would end before it starts: the stream cannot be cut any more.
-            const QString why = QStringLiteral("Malformed response frame: length field %1 is below 2").arg(length);
+            const QString why =
+                QStringLiteral("Malformed response frame: length field %1 is below 2").arg(cut.header.length);
             diagLog(why + ", closing the connection");
             receiveBuffer.clear();
             m_failed = true;
@@ -127,11 +128,11 @@ void TcpConnector::_onData(const QByteArray& chunk) {
                 onError(why, QString());
             return;
         }
-        if (receiveBuffer.size() < length + 6)
+        if (cut.status != MbapParse::Status::frameComplete)
             return;
-        const int functionCode = quint8(receiveBuffer[7]);
-        const QByteArray payload = receiveBuffer.mid(headerLength, length - 2);
-        receiveBuffer.remove(0, length + 6);
+        const int functionCode = quint8(receiveBuffer[MbapHeader::size]);
+        const QByteArray payload = receiveBuffer.mid(headerLength, cut.header.pduSize() - 1);
+        receiveBuffer.remove(0, cut.header.frameSize());
         if (onResponse) {
             // The buffer is consistent before the handler runs: it may resume a caller that sends
             // the next request, closes the connection or drops the client with this connector.

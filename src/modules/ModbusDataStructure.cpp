@@ -1,6 +1,6 @@
 #include "modules/ModbusDataStructure.h"
 
-#include "modules/ByteAccess.h"
+#include "common/Bytes.h"
 #include "modules/JsonRead.h"
 
 #include <array>

@@ -1,5 +1,6 @@
 #include "modules/Slot.h"
 
+#include "common/Bytes.h"
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "modules/Catalogue.h"
@@ -181,8 +182,7 @@ void Slot::generateSlotModbusTableByCfg(const SlotIoCfg& cfg) {
     sd.regType = MbRegTypes::statusReport;
     sd.slotIndex = 0;
     sd.bytesMask = QByteArray(2, '\0');
-    sd.bytesMask[0] = char(quint8(byteMask & 0xFF));
-    sd.bytesMask[1] = char(quint8((byteMask >> 8) & 0xFF));
+    bytes::putU16le(sd.bytesMask, 0, quint32(byteMask));
     QByteArray bits;
     for (int j = 0; j < 16; ++j) {
         if (byteMask & (quint64(1) << j)) {

@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
-#include "modules/ByteAccess.h"
+#include "common/Bytes.h"
 #include "modules/JsonRead.h"
 
 namespace tarvek {

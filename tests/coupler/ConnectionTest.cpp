@@ -1,5 +1,6 @@
 #include "coupler/Tarvek.h"
 #include "link/Exceptions.h"
+#include "link/ModbusClientImpl.h"
 
 #include "FakeTcpPeer.h"
 #include "LogCapture.h"

@@ -5,6 +5,7 @@
 #include "fleet/FleetRunner.h"
 #include "fleet/FleetTargets.h"
 
+#include "common/OneShot.h"
 #include "coupler/Tarvek.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"

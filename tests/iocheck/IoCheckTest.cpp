@@ -6,6 +6,7 @@
 
 #include "coupler/ConnectSequence.h"
 #include "coupler/Tarvek.h"
+#include "link/ModbusClientImpl.h"
 #include "link/StandardModbus.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"

@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "LogCapture.h"
 
+#include "link/ModbusClientImpl.h"
 #include "link/StandardModbus.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"

@@ -1,20 +1,17 @@
 #include "modules/analog_outputs/AnalogOutputSlot.h"
 
-#include "modules/ByteAccess.h"
+#include "common/Bytes.h"
 
 namespace tarvek {
 
 quint16 AnalogOutputSlot::stopValue(int channel) const {
     const QByteArray& s = slotCfg.stopValues;
-    return quint16(bytes::u8(s, 2 * qsizetype(channel), "stop values") << 8 |
-                   bytes::u8(s, 2 * qsizetype(channel) + 1, "stop values"));
+    return bytes::u16be(s, 2 * qsizetype(channel), "stop values");
 }
 
 void AnalogOutputSlot::setStopValue(int channel, quint16 value) {
     QByteArray& s = slotCfg.stopValues;
-    bytes::requireRange(s, 2 * qsizetype(channel), 2, "stop values");
-    bytes::putU8(s, 2 * qsizetype(channel), value >> 8, "stop values");
-    bytes::putU8(s, 2 * qsizetype(channel) + 1, value & 0xFF, "stop values");
+    bytes::putU16be(s, 2 * qsizetype(channel), value, "stop values");
 }
 
 SlotConfigView AnalogOutputSlot::configScreen(bool showImage) {

@@ -1,7 +1,9 @@
 #include "ui/module_config/DeviceModuleCheck.h"
 
+#include "common/Bytes.h"
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
+#include "link/ModbusClientImpl.h"
 #include "modules/CreateSlot.h"
 
 #include <vector>
@@ -47,8 +49,7 @@ QCoro::Task<DeviceModuleCheck> checkDeviceModules(Tarvek& coupler) {
                 .arg(reply.size())};
     std::vector<quint32> ids;
     for (int off = 0; off + 4 <= reply.size(); off += 4) {
-        const quint32 id = (quint32(quint8(reply[off])) << 24) | (quint32(quint8(reply[off + 1])) << 16) |
-                           (quint32(quint8(reply[off + 2])) << 8) | quint32(quint8(reply[off + 3]));
+        const quint32 id = bytes::u32be(reply, off);
         if (id != 0)
             ids.push_back(id);
     }
