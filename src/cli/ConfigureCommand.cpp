@@ -51,7 +51,8 @@ QCoro::Task<int> ConfigureCommand::execute(const QCommandLineParser& parser, Cli
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
     const QString path = parser.positionalArguments().at(1);
     Tarvek coupler;
-    co_await connectAndRead(coupler, address, out);
+    auto connectAndReadTask = connectAndRead(coupler, address, out);
+    co_await connectAndReadTask;
 
     const auto askPath = [path]() -> std::optional<QString> { return path; };
     if (importConfiguration(coupler, askPath, out.sink()) != FileOpResult::done) {

@@ -38,7 +38,8 @@ int DiscoverCommand::minArguments() const {
 }
 
 QCoro::Task<int> DiscoverCommand::execute(const QCommandLineParser&, CliOutput& out) {
-    const DiscoveryResult result = co_await sendAndListenMulticast();
+    auto sendAndListenMulticastTask = sendAndListenMulticast();
+    const DiscoveryResult result = co_await sendAndListenMulticastTask;
     if (out.json()) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const auto& [number, d] : result) {

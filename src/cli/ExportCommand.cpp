@@ -29,7 +29,8 @@ QCoro::Task<int> ExportCommand::execute(const QCommandLineParser& parser, CliOut
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
     const QString path = parser.positionalArguments().at(1);
     Tarvek coupler;
-    co_await connectAndRead(coupler, address, out);
+    auto connectAndReadTask = connectAndRead(coupler, address, out);
+    co_await connectAndReadTask;
     coupler.disconnect();
 
     const auto askPath = [path](const SaveDialogRequest&) -> std::optional<QString> { return path; };

@@ -96,7 +96,8 @@ QCoro::Task<int> FirmwareCommand::execute(const QCommandLineParser& parser, CliO
         co_return exitRefused; // the notice said why
 
     Tarvek coupler;
-    co_await connectForSystemBlock(coupler, address, out);
+    auto connectForSystemBlockTask = connectForSystemBlock(coupler, address, out);
+    co_await connectForSystemBlockTask;
     const QString current = FirmwareVersion::text(coupler.versionMajor, coupler.versionMinor,
                                                   coupler.versionPatch, coupler.preRelease);
     const QString next =

@@ -26,7 +26,8 @@ int IdentifyCommand::minArguments() const {
 
 QCoro::Task<int> IdentifyCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const QByteArray mac = parseMac(parser.positionalArguments().at(0));
-    const int received = co_await sendBlinkLedCommand(mac);
+    auto sendBlinkLedCommandTask = sendBlinkLedCommand(mac);
+    const int received = co_await sendBlinkLedCommandTask;
     if (received != 1)
         throw refused(QStringLiteral("No acknowledgement from ") + macToText(mac));
     out.line(QStringLiteral("Identify command acknowledged by ") + macToText(mac));

@@ -76,7 +76,8 @@ QCoro::Task<int> MapCommand::execute(const QCommandLineParser& parser, CliOutput
             }) != FileOpResult::done)
             co_return exitRefused;
     } else {
-        co_await connectAndRead(coupler, parseDeviceAddress(source), out);
+        auto connectAndReadTask = connectAndRead(coupler, parseDeviceAddress(source), out);
+        co_await connectAndReadTask;
         coupler.disconnect();
     }
 

@@ -82,7 +82,8 @@ int ShowCommand::minArguments() const {
 QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutput& out) {
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
     Tarvek coupler;
-    co_await connectAndRead(coupler, address, out);
+    auto connectAndReadTask = connectAndRead(coupler, address, out);
+    co_await connectAndReadTask;
     coupler.disconnect();
 
     if (out.json()) {

@@ -116,7 +116,8 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
     }
 
     Tarvek coupler;
-    co_await connectForSystemBlock(coupler, address, out);
+    auto connectForSystemBlockTask = connectForSystemBlock(coupler, address, out);
+    co_await connectForSystemBlockTask;
 
     if (!anyOption(parser)) {
         printBlock(coupler, out);

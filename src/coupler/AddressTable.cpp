@@ -145,7 +145,8 @@ QCoro::Task<void> Tarvek::getModbusDescriptors() {
         failedSteps << QStringLiteral("Address table not read: no connection to ") + ip;
         co_return;
     }
-    const QByteArray table = co_await client->readModbusAddrTable();
+    auto readModbusAddrTableRequest = client->readModbusAddrTable();
+    const QByteArray table = co_await readModbusAddrTableRequest;
     diagLog(QStringLiteral("\nReceived Modbus descriptors from device..."));
     diagLog(QStringLiteral("Response length: %1").arg(table.size()));
     if (table.size() != addrTableLength) {
@@ -198,7 +199,8 @@ QCoro::Task<bool> Tarvek::setModbusDescriptors(QByteArray table) {
     co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
-    co_await client->writeModbusAddrTable(table);
+    auto writeModbusAddrTableRequest = client->writeModbusAddrTable(table);
+    co_await writeModbusAddrTableRequest;
     co_return true;
 }
 

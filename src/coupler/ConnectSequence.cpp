@@ -43,7 +43,8 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
     };
     diagLog(QStringLiteral("Connecting to %1:%2").arg(address).arg(port));
 
-    co_await coupler.getSystemStatus();
+    auto getSystemStatusTask = coupler.getSystemStatus();
+    co_await getSystemStatusTask;
     if (!coupler.isConnected) {
         notify({QStringLiteral("Failed to connect to device at ") + coupler.ip, NoticeColor::red, 2});
         co_return ConnectOutcome::notConnected;
@@ -52,7 +53,8 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
         coupler.mac = formatMac(*lookedUpMac);
 
     try {
-        co_await coupler.pollSlotsIds();
+        auto pollSlotsIdsTask = coupler.pollSlotsIds();
+        co_await pollSlotsIdsTask;
     } catch (const std::exception& e) {
         failed({QStringLiteral("Error getting slot ids: ") + errorText(e), NoticeColor::red, 4});
     }
@@ -61,12 +63,14 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
         notify({QStringLiteral("Module configuration mismatch detected"), NoticeColor::orange, 4});
     } else if (coupler.status != TarvekStatus::waitingConfig) {
         try {
-            co_await coupler.getModbusDescriptors();
+            auto getModbusDescriptorsTask = coupler.getModbusDescriptors();
+            co_await getModbusDescriptorsTask;
         } catch (const std::exception& e) {
             failed({errorText(e), NoticeColor::red, 4});
         }
         try {
-            co_await coupler.getSlotConfig();
+            auto getSlotConfigTask = coupler.getSlotConfig();
+            co_await getSlotConfigTask;
         } catch (const std::exception& e) {
             failed({QStringLiteral("Error getting slot config: ") + errorText(e), NoticeColor::red, 4});
         }
@@ -76,7 +80,8 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
     }
 
     try {
-        co_await coupler.getSystemConfig();
+        auto getSystemConfigTask = coupler.getSystemConfig();
+        co_await getSystemConfigTask;
     } catch (const std::exception& e) {
         failed({QStringLiteral("Error getting systemConfig: ") + errorText(e), NoticeColor::red, 4});
     }
@@ -112,9 +117,12 @@ QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink n
             notify(unreachable(coupler));
             co_return ConfigureOutcome::failed;
         }
-        bool sent = co_await coupler.setSlotConfig(ioBlock);
-        if (sent)
-            sent = co_await coupler.setModbusDescriptors(table);
+        auto setSlotConfigTask = coupler.setSlotConfig(ioBlock);
+        bool sent = co_await setSlotConfigTask;
+        if (sent) {
+            auto setModbusDescriptorsTask = coupler.setModbusDescriptors(table);
+            sent = co_await setModbusDescriptorsTask;
+        }
         if (!sent) {
             notify(unreachable(coupler));
             co_return ConfigureOutcome::failed;
@@ -123,7 +131,8 @@ QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink n
         notify(checkFailed(e));
         co_return ConfigureOutcome::failed;
     }
-    co_await coupler.getSystemStatus();
+    auto getSystemStatusTask2 = coupler.getSystemStatus();
+    co_await getSystemStatusTask2;
     notify({QStringLiteral("Configuration sent successfully"), NoticeColor::green, 3});
     co_return ConfigureOutcome::sent;
 }
@@ -134,7 +143,8 @@ QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::functi
         notify = [](const Notice&) {};
     coupler.failedSteps.clear();
     try {
-        co_await coupler.getSystemConfig();
+        auto getSystemConfigTask2 = coupler.getSystemConfig();
+        co_await getSystemConfigTask2;
     } catch (const std::exception& e) {
         notify(checkFailed(e));
         co_return ConfigureOutcome::failed;
@@ -144,13 +154,15 @@ QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::functi
         co_return ConfigureOutcome::failed;
     }
     if (coupler.dhcp == 1) {
-        const DhcpAnswer answer = co_await askDhcp();
+        auto askDhcpTask = askDhcp();
+        const DhcpAnswer answer = co_await askDhcpTask;
         if (answer == DhcpAnswer::configureStaticIp)
             co_return ConfigureOutcome::openSystemConfig;
         if (answer == DhcpAnswer::dismissed)
             co_return ConfigureOutcome::cancelled;
     }
-    co_return co_await performConfiguration(coupler, notify);
+    auto performConfigurationTask = performConfiguration(coupler, notify);
+    co_return co_await performConfigurationTask;
 }
 
 } // namespace tarvek

@@ -64,7 +64,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
         progress("Starting firmware update...");
         QByteArray reply(2, '\0');
         const ModbusResult firstRequest = sendPage(*client, packet, firstAttemptMs);
-        const auto first = co_await firstRequest.withTimeout(firstAttemptMs);
+        auto firstRequestInTime = firstRequest.withTimeout(firstAttemptMs);
+        const auto first = co_await firstRequestInTime;
         if (!*alive)
             gone();
         if (first)
@@ -80,7 +81,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
         diagLog(QStringLiteral(
             "First firmware update attempt failed - performing disconnect/reconnect/retry sequence"));
         progress("Reconnecting and retrying...");
-        co_await reconnectForFirmware();
+        auto reconnectForFirmwareTask = reconnectForFirmware();
+        co_await reconnectForFirmwareTask;
         if (!isConnected || !client) {
             diagLog(QStringLiteral("Failed to reconnect for firmware update retry"));
             throw TarvekException(QStringLiteral("Failed to reconnect for firmware update retry"));
@@ -88,7 +90,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
 
         progress("Performing firmware update...");
         const ModbusResult secondRequest = sendPage(*client, packet, retryAttemptMs);
-        const auto second = co_await secondRequest.withTimeout(retryAttemptMs);
+        auto secondRequestInTime = secondRequest.withTimeout(retryAttemptMs);
+        const auto second = co_await secondRequestInTime;
         if (!*alive)
             gone();
         if (!second)
@@ -111,7 +114,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
     }
 
     progress("Error occurred, attempting recovery...");
-    co_await reconnectForFirmware();
+    auto reconnectForFirmwareTask2 = reconnectForFirmware();
+    co_await reconnectForFirmwareTask2;
     if (!isConnected || !client)
         std::rethrow_exception(failure);
 
@@ -119,7 +123,8 @@ QCoro::Task<QByteArray> Tarvek::updateFirmware(QByteArray packet,
     progress("Retrying firmware update...");
     try {
         const ModbusResult lastRequest = sendPage(*client, packet, retryAttemptMs);
-        const auto last = co_await lastRequest.withTimeout(retryAttemptMs);
+        auto lastRequestInTime = lastRequest.withTimeout(retryAttemptMs);
+        const auto last = co_await lastRequestInTime;
         if (!*alive)
             gone();
         if (!last)

@@ -129,7 +129,8 @@ QCoro::Task<void> Tarvek::getSlotConfig() {
         failedSteps << QStringLiteral("I/O configuration not read: no connection to ") + ip;
         co_return;
     }
-    const QByteArray block = co_await client->readIOSlotsCfg();
+    auto readIOSlotsCfgRequest = client->readIOSlotsCfg();
+    const QByteArray block = co_await readIOSlotsCfgRequest;
     applySlotConfig(block);
 }
 
@@ -147,7 +148,8 @@ QCoro::Task<bool> Tarvek::setSlotConfig(QByteArray block) {
     co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
-    co_await client->writeIOSlotsCfg(block);
+    auto writeIOSlotsCfgRequest = client->writeIOSlotsCfg(block);
+    co_await writeIOSlotsCfgRequest;
     co_return true;
 }
 

@@ -147,7 +147,8 @@ QCoro::Task<void> Tarvek::getSystemConfig() {
         failedSteps << QStringLiteral("System configuration not read: no connection to ") + ip;
         co_return;
     }
-    const QByteArray block = co_await client->readCouplerCfg();
+    auto readCouplerCfgRequest = client->readCouplerCfg();
+    const QByteArray block = co_await readCouplerCfgRequest;
     applySystemConfig(block);
 }
 
@@ -202,7 +203,8 @@ QCoro::Task<void> Tarvek::setSystemConfig() {
         co_return;
     }
     const QByteArray block = generateParsedSystemConfig();
-    co_await client->writeCouplerCfg(block);
+    auto writeCouplerCfgRequest = client->writeCouplerCfg(block);
+    co_await writeCouplerCfgRequest;
     diagLog(QStringLiteral("Configuration sent successfully"));
 }
 

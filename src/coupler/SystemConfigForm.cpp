@@ -25,7 +25,8 @@ QCoro::Task<bool> saveSystemForm(Tarvek& coupler, SystemForm form) {
         coupler.subnet = form.subnet;
         coupler.gateway = form.gateway;
     }
-    co_await coupler.setSystemConfig();
+    auto setSystemConfigTask = coupler.setSystemConfig();
+    co_await setSystemConfigTask;
     // setSystemConfig only logs when no connection could be made; that is not a save.
     if (!coupler.isConnected)
         throw TarvekException(QStringLiteral("Failed to connect to device at ") + coupler.ip);

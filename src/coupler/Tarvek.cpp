@@ -54,7 +54,8 @@ QCoro::Task<void> Tarvek::_connect() {
     QString failure;
     bool timedOut = false;
     try {
-        co_await attempt->connect();
+        auto connectTask = attempt->connect();
+        co_await connectTask;
     } catch (const ConnectTimeoutError& e) {
         failure = errorText(e);
         timedOut = true;
@@ -79,7 +80,8 @@ QCoro::Task<void> Tarvek::_connect() {
 
 QCoro::Task<void> Tarvek::closeClient(std::shared_ptr<ModbusClientImpl> c) {
     try {
-        co_await c->close();
+        auto closeTask = c->close();
+        co_await closeTask;
     } catch (const std::exception& e) {
         diagLog(QStringLiteral("Error closing connection: ") + errorText(e));
     }
@@ -117,7 +119,8 @@ QCoro::Task<void> Tarvek::getSystemStatus() {
 
     try {
         const ModbusResult request = client->requestSystemStatus();
-        const auto reply = co_await request.withTimeout(statusLimitMs);
+        auto requestInTime = request.withTimeout(statusLimitMs);
+        const auto reply = co_await requestInTime;
         if (!*alive)
             co_return;
         QByteArray payload;

@@ -141,7 +141,8 @@ QCoro::Task<QByteArray> sendResetCommand(QByteArray mac, int ackWaitMs, const Re
         }
     }
 
-    const std::optional<QByteArray> received = co_await ack.withTimeout(ackWaitMs);
+    auto ackInTime = ack.withTimeout(ackWaitMs);
+    const std::optional<QByteArray> received = co_await ackInTime;
     sockets.clear();
     diagLog(phase.complete);
     co_return received.value_or(QByteArray());

@@ -113,7 +113,8 @@ QCoro::Task<DiscoveryResult> sendAndListenMulticast(std::optional<QString> targe
 }
 
 QCoro::Task<std::optional<DeviceInfo>> getDeviceInfoByIp(QString ip, DiscoveryTimings timings) {
-    const DiscoveryResult result = co_await sendAndListenMulticast(ip, timings);
+    auto sendAndListenMulticastTask = sendAndListenMulticast(ip, timings);
+    const DiscoveryResult result = co_await sendAndListenMulticastTask;
     for (const auto& [n, d] : result) {
         if (d.ip == ip)
             co_return d;

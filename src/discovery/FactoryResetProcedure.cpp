@@ -57,7 +57,8 @@ void FactoryResetProcedure::start() {
 QCoro::Task<void> FactoryResetProcedure::_initializeSocket(QPointer<FactoryResetProcedure> self,
                                                            QByteArray mac, Timings timings) {
     diagLog(QStringLiteral("[FACTORY RESET] Sending initial factory reset command..."));
-    const QByteArray ack = co_await sendFactoryResetCommand(mac, timings.ackWaitMs);
+    auto sendFactoryResetCommandTask = sendFactoryResetCommand(mac, timings.ackWaitMs);
+    const QByteArray ack = co_await sendFactoryResetCommandTask;
     if (ack.isEmpty()) {
         diagLog(QStringLiteral("[FACTORY RESET] Initial command failed or timed out (empty response)"));
         if (self)
@@ -138,7 +139,8 @@ QCoro::Task<void> FactoryResetProcedure::_finalStep(QPointer<FactoryResetProcedu
     auto delay = preciseSleep(std::chrono::milliseconds(timings.finalCommandDelayMs));
     co_await delay;
     diagLog(QStringLiteral("[FACTORY RESET] Sending final factory reset command..."));
-    const QByteArray ack = co_await sendFactoryResetFinalCommand(mac, timings.ackWaitMs);
+    auto sendFactoryResetFinalCommandTask = sendFactoryResetFinalCommand(mac, timings.ackWaitMs);
+    const QByteArray ack = co_await sendFactoryResetFinalCommandTask;
     const bool stillCritical = !self || self->m_state == FactoryResetState::criticalSection;
     if (!ack.isEmpty() && quint8(ack[0]) == 1 && stillCritical) {
         if (self)

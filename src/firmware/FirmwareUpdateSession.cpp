@@ -72,7 +72,8 @@ QCoro::Task<void> FirmwareUpdateSession::_startUpdate(FirmwareUpdateSession* sel
 
     QString failure;
     try {
-        co_await _performUpdate(self, alive);
+        auto performUpdateTask = _performUpdate(self, alive);
+        co_await performUpdateTask;
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

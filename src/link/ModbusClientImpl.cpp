@@ -66,14 +66,16 @@ QCoro::Task<void> ModbusClientImpl::connect() {
     m_deadError = nullptr;
     m_closedByUser = false;
     m_lostReported = false;
-    co_await connector->connect(connectTimeoutMs);
+    auto connectTask = connector->connect(connectTimeoutMs);
+    co_await connectTask;
 }
 
 QCoro::Task<void> ModbusClientImpl::close() {
     // Closing on purpose is not a lost connection, and no deadline may fire while it closes.
     m_closedByUser = true;
     m_deadlineTimer->stop();
-    co_await connector->close();
+    auto closeTask = connector->close();
+    co_await closeTask;
 }
 
 ModbusResult ModbusClientImpl::executeFunction(int functionCode, const QByteArray& data) {

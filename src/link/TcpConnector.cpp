@@ -65,7 +65,8 @@ QCoro::Task<void> TcpConnector::connect(int timeoutMs) {
         co_await opened;
         co_return;
     }
-    const auto inTime = co_await opened.withTimeout(timeoutMs);
+    auto openedInTime = opened.withTimeout(timeoutMs);
+    const auto inTime = co_await openedInTime;
     if (!inTime) {
         // A host that never completes the handshake: the attempt ends here, whatever the socket's
         // own (much longer) limit says.
@@ -102,8 +103,11 @@ QCoro::Task<void> TcpConnector::close() {
         OneShot<bool> closed;
         QObject::connect(s, &QTcpSocket::disconnected, s, [closed]() mutable { closed.complete(true); });
         s->disconnectFromHost();
-        if (s->state() != QAbstractSocket::UnconnectedState)
-            co_await closed.withTimeout(3000); // a peer that never lets go must not hold us forever
+        if (s->state() != QAbstractSocket::UnconnectedState) {
+            // A peer that never lets go must not hold us forever.
+            auto closedInTime = closed.withTimeout(3000);
+            co_await closedInTime;
+        }
     }
     if (socket == s)
         destroySocket();

@@ -265,7 +265,8 @@ QCoro::Task<int> sequentialStatusRequests(ModbusClientImpl& client, int count) {
     int answered = 0;
     for (int i = 0; i < count; ++i) {
         const ModbusResult request = client.requestSystemStatus();
-        const auto reply = co_await request.withTimeout(5000);
+        auto requestInTime = request.withTimeout(5000);
+        const auto reply = co_await requestInTime;
         if (reply)
             ++answered;
     }

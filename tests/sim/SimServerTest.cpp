@@ -31,7 +31,8 @@ QCoro::Task<QByteArray> await(ModbusResult r) {
     co_return co_await r;
 }
 QCoro::Task<std::optional<QByteArray>> awaitFor(ModbusResult r, int ms) {
-    co_return co_await r.withTimeout(ms);
+    auto limited = r.withTimeout(ms);
+    co_return co_await limited;
 }
 
 QString failureOf(ModbusResult r) {
