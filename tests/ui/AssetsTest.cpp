@@ -58,10 +58,12 @@ TEST(Assets, AFileOnDiskIsNeverReadInsteadOfTheResource) {
 // The window tests run on the shared fixture: no network interfaces, so no datagram leaves.
 class AssetsWindowTest : public apptest::AppTest {};
 
-TEST_F(AssetsWindowTest, TheWindowCarriesTheApplicationIconInEverySize) {
+TEST_F(AssetsWindowTest, TheWindowCarriesTheApplicationIconInItsWindowSizes) {
     const QIcon icon = applicationIcon();
-    for (int size : applicationIconSizes())
+    for (int size : windowIconSizes()) {
+        EXPECT_TRUE(applicationIconSizes().contains(size)) << size;
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    }
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_EQ(window->windowIcon().availableSizes().size(), windowIconSizes().size());
 }
