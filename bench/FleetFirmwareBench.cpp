@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
             one = f.seconds;
         const bool ok = f.succeeded == count && f.identical == count;
         failures += ok ? 0 : 1;
-        std::printf("%3d coupler(s), %2d jobs: %7.3f s  (%.2f x the first run)  %d succeeded, %d images identical%s\n",
+        std::printf("%3d coupler(s), %2d jobs: %7.3f s  (%.2f x the first run)  %d succeeded, %d images "
+                    "identical%s\n",
                     count, jobs, f.seconds, one > 0 ? f.seconds / one : 0.0, f.succeeded, f.identical,
                     ok ? "" : "  FAILED");
         std::fflush(stdout);

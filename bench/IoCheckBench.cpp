@@ -37,7 +37,8 @@ struct Result {
 };
 
 QCoro::Task<void> run(Tarvek& coupler, quint16 port, int snapshots, Result& result) {
-    auto connecting = runConnectSequence(coupler, QStringLiteral("127.0.0.1"), port, std::nullopt, [](const Notice&) {});
+    auto connecting =
+        runConnectSequence(coupler, QStringLiteral("127.0.0.1"), port, std::nullopt, [](const Notice&) {});
     const ConnectOutcome outcome = co_await connecting;
     result.connected = outcome == ConnectOutcome::handedOver;
     if (result.connected) {
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
         setConsoleSink([](const QString&) {});
     }
 
-    const QStringList modules = {"TK-102", "TK-206", "TK-301", "TK-403", "TK-410", "TK-409", "TK-503", "TK-601"};
+    const QStringList modules = {"TK-102", "TK-206", "TK-301", "TK-403",
+                                 "TK-410", "TK-409", "TK-503", "TK-601"};
     sim::SimCoupler device(modules);
     device.logToStderr = false;
     sim::SimServer server(device);
@@ -103,7 +105,9 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (double v : sorted)
         sum += v;
-    const auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))]; };
+    const auto at = [&](double q) {
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+    };
     std::printf("station: %s\n", qPrintable(modules.join(QLatin1Char(','))));
     std::printf("snapshots: %d, stale: %d\n", result.snapshots, result.stale);
     std::printf("requests per snapshot: %.2f\n", double(result.requests) / result.snapshots);

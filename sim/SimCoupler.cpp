@@ -205,8 +205,9 @@ SimCoupler::Reply SimCoupler::custom(quint8 fc, const QByteArray& data) {
     const bool isRead = fc == fcSlotIds || fc == fcReadCouplerCfg || fc == fcReadIoSlotsCfg ||
                         fc == fcReadAddrTable || fc == fcSystemStatus;
     if (isRead && data.size() != readRequestSize)
-        return exception(fc, illegalDataValue,
-                         QStringLiteral("request of %1 bytes, expected %2").arg(data.size()).arg(readRequestSize));
+        return exception(
+            fc, illegalDataValue,
+            QStringLiteral("request of %1 bytes, expected %2").arg(data.size()).arg(readRequestSize));
     switch (fc) {
     case fcSlotIds: {
         QByteArray ids;
@@ -548,11 +549,12 @@ SimCoupler::Reply SimCoupler::writeRegisters(quint8 fc, const QByteArray& data) 
     QStringList shown;
     for (size_t i = 0; i < values.size() && i < 16; ++i)
         shown << QString::number(values[i]);
-    return answer(fc, echo,
-                  QStringLiteral("%1 registers from %2 written: %3%4")
-                      .arg(values.size())
-                      .arg(address)
-                      .arg(shown.join(QLatin1Char(' ')), values.size() > 16 ? QStringLiteral(" ...") : QString()));
+    return answer(
+        fc, echo,
+        QStringLiteral("%1 registers from %2 written: %3%4")
+            .arg(values.size())
+            .arg(address)
+            .arg(shown.join(QLatin1Char(' ')), values.size() > 16 ? QStringLiteral(" ...") : QString()));
 }
 
 } // namespace tarvek::sim

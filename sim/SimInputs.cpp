@@ -56,7 +56,8 @@ void SimCoupler::applyPin(const InputPin& pin) {
             m_map.pinDiscreteInput(b.start + index, v == 1);
         } else if (!wide(b)) {
             if (v != std::floor(v) || v < 0 || v > 65535)
-                throw refused(QStringLiteral("%1 is an analog input: a raw value 0..65535, not %2").arg(where).arg(v));
+                throw refused(
+                    QStringLiteral("%1 is an analog input: a raw value 0..65535, not %2").arg(where).arg(v));
             m_map.pinInputRegister(b.start + index, quint16(v));
         } else {
             quint16 high = 0, low = 0;

@@ -8,8 +8,8 @@
 #include <QStringList>
 
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace tarvek::sim {
 

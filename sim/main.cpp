@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.helpRequested) {
-        std::fputs((SimOptions::helpText() + SimUdpCommandLine::helpText()).toLocal8Bit().constData(), stdout);
+        std::fputs((SimOptions::helpText() + SimUdpCommandLine::helpText()).toLocal8Bit().constData(),
+                   stdout);
         return 0;
     }
 

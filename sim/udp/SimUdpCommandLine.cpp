@@ -15,7 +15,8 @@ int integerIn(const QString& name, const QString& text, int min, int max) {
     bool ok = false;
     const int v = text.toInt(&ok, 0);
     if (!ok || v < min || v > max)
-        throw usage(QStringLiteral("%1: '%2' is not a number from %3 to %4").arg(name, text).arg(min).arg(max));
+        throw usage(
+            QStringLiteral("%1: '%2' is not a number from %3 to %4").arg(name, text).arg(min).arg(max));
     return v;
 }
 } // namespace

@@ -1,9 +1,9 @@
 // tarvek-configurator: the configurator's window.
 
-#include "common/Version.h"
-#include "discovery/NetworkInterfaces.h"
 #include "app/FirstPaintReport.h"
+#include "common/Version.h"
 #include "coupler/Tarvek.h"
+#include "discovery/NetworkInterfaces.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/StartupCheck.h"
 #include "ui/widgets/Assets.h"

@@ -120,17 +120,19 @@ QString Cli::overview() const {
     text +=
         QStringLiteral("\nOptions:\n  -h, --help\n      Shows this overview.\n  --version\n      Prints the "
                        "program's version.\n");
-    text += QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
-                           "Global options: --timeout SECONDS (deadline of every request, default 5), "
-                           "--verbose.\n"
-                           "Exit status: 0 success; 1 when any step the command needed was refused, failed or "
-                           "timed out, or a check refused a value or file; 2 usage error.\n");
+    text +=
+        QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
+                       "Global options: --timeout SECONDS (deadline of every request, default 5), "
+                       "--verbose.\n"
+                       "Exit status: 0 success; 1 when any step the command needed was refused, failed or "
+                       "timed out, or a check refused a value or file; 2 usage error.\n");
     return text;
 }
 
 int Cli::run(const QStringList& arguments) {
     const QStringList args = arguments.mid(1);
-    routeLogs(args.contains(QStringLiteral("--verbose")) || qEnvironmentVariableIntValue("TARVEK_VERBOSE") > 0);
+    routeLogs(args.contains(QStringLiteral("--verbose")) ||
+              qEnvironmentVariableIntValue("TARVEK_VERBOSE") > 0);
 
     if (args.isEmpty()) {
         writeStderr(overview());

@@ -29,7 +29,8 @@ int parseTimeoutSeconds(const QString& text) {
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
     if (!ok || !(seconds > 0.0) || seconds > 3600.0)
-        throw refused(QStringLiteral("Invalid --timeout value: %1 (seconds, above 0 and at most 3600)").arg(text));
+        throw refused(
+            QStringLiteral("Invalid --timeout value: %1 (seconds, above 0 and at most 3600)").arg(text));
     return std::max(1, int(seconds * 1000.0 + 0.5));
 }
 
@@ -63,12 +64,14 @@ QCoro::Task<void> connectAndRead(Tarvek& coupler, DeviceAddress address, CliOutp
     if (outcome != ConnectOutcome::handedOver) {
         coupler.disconnect();
         // The notice has been given; the document's error names the cause as well.
-        throw CliError(exitRefused, out.json() ? coupler.failedSteps.join(QStringLiteral("; ")) : unreported(coupler, out));
+        throw CliError(exitRefused, out.json() ? coupler.failedSteps.join(QStringLiteral("; "))
+                                               : unreported(coupler, out));
     }
     if (!coupler.failedSteps.isEmpty()) {
         coupler.disconnect();
         // On a terminal the notices have said most of it; the document's error says all of it.
-        QString message = out.json() ? coupler.failedSteps.join(QStringLiteral("; ")) : unreported(coupler, out);
+        QString message =
+            out.json() ? coupler.failedSteps.join(QStringLiteral("; ")) : unreported(coupler, out);
         if (message.isEmpty())
             message = QStringLiteral("The device could not be read completely");
         throw CliError(exitRefused, message);

@@ -39,8 +39,9 @@ QString DiffCommand::synopsis() const {
     return QStringLiteral("A B");
 }
 void DiffCommand::addOptions(QCommandLineParser& parser) const {
-    parser.addPositionalArgument(QStringLiteral("A"),
-                                 QStringLiteral("HOST[:PORT] of a coupler (port 502 by default) or a station file."));
+    parser.addPositionalArgument(
+        QStringLiteral("A"),
+        QStringLiteral("HOST[:PORT] of a coupler (port 502 by default) or a station file."));
     parser.addPositionalArgument(QStringLiteral("B"), QStringLiteral("The same for the other side."));
 }
 int DiffCommand::minArguments() const {

@@ -38,7 +38,8 @@ fleet::RunOptions runOptions(const QCommandLineParser& parser) {
     }
     options.canary = parser.isSet(optCanary);
     if ((parser.isSet(optAliasGlob) || parser.isSet(optOlderThan)) && !parser.isSet(optDiscovered))
-        throw usageError(QStringLiteral("--alias-glob and --older-than filter --discovered; give --discovered too"));
+        throw usageError(
+            QStringLiteral("--alias-glob and --older-than filter --discovered; give --discovered too"));
     return options;
 }
 
@@ -75,18 +76,22 @@ QCoro::Task<FleetPlan> planFleet(const QCommandLineParser& parser, QStringList h
     }
     plan.targets = fleet::withoutDuplicates(all);
     if (plan.targets.empty())
-        throw refused(parser.isSet(optDiscovered) ? QStringLiteral("No devices found") : QStringLiteral("No devices given"));
+        throw refused(parser.isSet(optDiscovered) ? QStringLiteral("No devices found")
+                                                  : QStringLiteral("No devices given"));
     co_return plan;
 }
 
 // Without any target (no HOST argument, no --hosts, no --discovered) the command line is incomplete.
-void requireTargets(const QCommandLineParser& parser, qsizetype hostArgs, const QString& command, const QString& trailing) {
+void requireTargets(const QCommandLineParser& parser, qsizetype hostArgs, const QString& command,
+                    const QString& trailing) {
     if (hostArgs <= 0 && !parser.isSet(optHosts) && !parser.isSet(optDiscovered))
-        throw usageError(QStringLiteral("Missing argument.\nUsage: tarvek %1 %2").arg(command, fleetSynopsis(trailing)));
+        throw usageError(
+            QStringLiteral("Missing argument.\nUsage: tarvek %1 %2").arg(command, fleetSynopsis(trailing)));
 }
 
 QString deviceText(const fleet::DeviceResult& r) {
-    return r.target.alias.isEmpty() ? r.target.label() : QStringLiteral("%1 (%2)").arg(r.target.label(), r.target.alias);
+    return r.target.alias.isEmpty() ? r.target.label()
+                                    : QStringLiteral("%1 (%2)").arg(r.target.label(), r.target.alias);
 }
 
 // One line per device, redrawn in place on a terminal.
@@ -96,7 +101,8 @@ public:
         if (!m_active)
             return;
         for (const auto& t : targets)
-            m_width = std::max(m_width, int(t.label().size()) + (t.alias.isEmpty() ? 0 : int(t.alias.size()) + 3));
+            m_width =
+                std::max(m_width, int(t.label().size()) + (t.alias.isEmpty() ? 0 : int(t.alias.size()) + 3));
         for (const auto& t : targets) {
             fleet::DeviceResult r;
             r.target = t;
@@ -149,7 +155,8 @@ QCoro::Task<int> runPlanned(QString operation, FleetPlan plan, fleet::DeviceProc
     const std::vector<fleet::DeviceResult> results = co_await running;
     const bool allOk = fleet::allSucceeded(results);
     const auto count = [&results](fleet::DeviceState s) {
-        return int(std::count_if(results.begin(), results.end(), [s](const auto& r) { return r.state == s; }));
+        return int(
+            std::count_if(results.begin(), results.end(), [s](const auto& r) { return r.state == s; }));
     };
 
     if (json) {
@@ -180,15 +187,20 @@ QCoro::Task<int> runPlanned(QString operation, FleetPlan plan, fleet::DeviceProc
     for (const auto& r : results)
         width = std::max(width, int(deviceText(r).size()));
     out.line(QString());
-    out.line(QStringLiteral("%1  %2  %3  %4").arg(QStringLiteral("DEVICE"), -width).arg(QStringLiteral("RESULT"), -9)
-                 .arg(QStringLiteral("SECONDS"), 7).arg(QStringLiteral("MESSAGE")));
+    out.line(QStringLiteral("%1  %2  %3  %4")
+                 .arg(QStringLiteral("DEVICE"), -width)
+                 .arg(QStringLiteral("RESULT"), -9)
+                 .arg(QStringLiteral("SECONDS"), 7)
+                 .arg(QStringLiteral("MESSAGE")));
     for (const auto& r : results)
         out.line(QStringLiteral("%1  %2  %3  %4")
                      .arg(deviceText(r), -width)
                      .arg(fleet::stateName(r.state), -9)
                      .arg(r.seconds, 7, 'f', 1)
                      .arg(r.message));
-    const QString summary = QStringLiteral("%1 of %2 devices succeeded").arg(count(fleet::DeviceState::succeeded)).arg(results.size());
+    const QString summary = QStringLiteral("%1 of %2 devices succeeded")
+                                .arg(count(fleet::DeviceState::succeeded))
+                                .arg(results.size());
     if (allOk)
         out.line(summary);
     else
@@ -200,17 +212,25 @@ QCoro::Task<int> runPlanned(QString operation, FleetPlan plan, fleet::DeviceProc
 } // namespace
 
 void addFleetOptions(QCommandLineParser& parser) {
-    parser.addOption({optHosts, QStringLiteral("Several devices: one HOST[:PORT] per line of FILE ('#' starts a comment)."),
-                      QStringLiteral("FILE")});
+    parser.addOption(
+        {optHosts,
+         QStringLiteral("Several devices: one HOST[:PORT] per line of FILE ('#' starts a comment)."),
+         QStringLiteral("FILE")});
     parser.addOption({optDiscovered, QStringLiteral("Several devices: every coupler that discovery finds.")});
-    parser.addOption({optAliasGlob, QStringLiteral("With --discovered: only aliases matching this pattern (* and ?)."),
+    parser.addOption({optAliasGlob,
+                      QStringLiteral("With --discovered: only aliases matching this pattern (* and ?)."),
                       QStringLiteral("PATTERN")});
-    parser.addOption({optOlderThan, QStringLiteral("With --discovered: only couplers whose firmware is older than VERSION."),
-                      QStringLiteral("VERSION")});
-    parser.addOption({optJobs, QStringLiteral("Devices worked on at the same time (default 8)."), QStringLiteral("N")});
-    parser.addOption({optCanary, QStringLiteral("Runs the first device alone first and stops when it fails.")});
+    parser.addOption(
+        {optOlderThan,
+         QStringLiteral("With --discovered: only couplers whose firmware is older than VERSION."),
+         QStringLiteral("VERSION")});
+    parser.addOption(
+        {optJobs, QStringLiteral("Devices worked on at the same time (default 8)."), QStringLiteral("N")});
+    parser.addOption(
+        {optCanary, QStringLiteral("Runs the first device alone first and stops when it fails.")});
     // Commands that already have --json keep theirs (addOption refuses a second one).
-    parser.addOption({optJson, QStringLiteral("Writes one JSON document with a result per device to stdout.")});
+    parser.addOption(
+        {optJson, QStringLiteral("Writes one JSON document with a result per device to stdout.")});
 }
 
 QString fleetSynopsis(const QString& trailing) {
@@ -221,7 +241,8 @@ QString fleetSynopsis(const QString& trailing) {
 }
 
 bool fleetRequested(const QCommandLineParser& parser, int singleCount) {
-    for (const QString& o : {optHosts, optDiscovered, optAliasGlob, optOlderThan, optJobs, optCanary, optJson})
+    for (const QString& o :
+         {optHosts, optDiscovered, optAliasGlob, optOlderThan, optJobs, optCanary, optJson})
         if (parser.isSet(o))
             return true;
     return parser.positionalArguments().size() != singleCount;
@@ -242,10 +263,12 @@ QCoro::Task<int> runFleetFirmware(const QCommandLineParser& parser, CliOutput& o
                 refusal = n.text;
         });
     if (!selection.fileSelected)
-        throw refused(refusal.isEmpty() ? QStringLiteral("The firmware image was not accepted: ") + path : refusal);
+        throw refused(refusal.isEmpty() ? QStringLiteral("The firmware image was not accepted: ") + path
+                                        : refusal);
     auto planning = planFleet(parser, args.mid(0, args.size() - 1));
     FleetPlan plan = co_await planning;
-    auto running = runPlanned(QStringLiteral("firmware"), plan, fleet::firmwareProcedure(selection.firmwareBytes), parser, out);
+    auto running = runPlanned(QStringLiteral("firmware"), plan,
+                              fleet::firmwareProcedure(selection.firmwareBytes), parser, out);
     const int status = co_await running;
     co_return status;
 }
@@ -261,7 +284,8 @@ QCoro::Task<int> runFleetConfigure(const QCommandLineParser& parser, CliOutput& 
         throw refused(problem);
     auto planning = planFleet(parser, args.mid(0, args.size() - 1));
     FleetPlan plan = co_await planning;
-    auto running = runPlanned(QStringLiteral("configure"), plan, fleet::configureProcedure(path), parser, out);
+    auto running =
+        runPlanned(QStringLiteral("configure"), plan, fleet::configureProcedure(path), parser, out);
     const int status = co_await running;
     co_return status;
 }
@@ -270,17 +294,20 @@ QCoro::Task<int> runFleetSystem(const QCommandLineParser& parser, CliOutput& out
     requireTargets(parser, parser.positionalArguments().size(), QStringLiteral("system"),
                    QStringLiteral("--keepalive S | --link-down B | --dhcp on"));
     runOptions(parser);
-    for (const QString& o : {QStringLiteral("alias"), QStringLiteral("ip"), QStringLiteral("subnet"), QStringLiteral("gateway")})
+    for (const QString& o :
+         {QStringLiteral("alias"), QStringLiteral("ip"), QStringLiteral("subnet"), QStringLiteral("gateway")})
         if (parser.isSet(o))
-            throw usageError(QStringLiteral("--%1 is a setting of one device; several devices take only --keepalive, "
-                                            "--link-down and --dhcp on")
-                                 .arg(o));
+            throw usageError(
+                QStringLiteral("--%1 is a setting of one device; several devices take only --keepalive, "
+                               "--link-down and --dhcp on")
+                    .arg(o));
     fleet::CommonSystemSettings settings;
     if (parser.isSet(QStringLiteral("dhcp"))) {
         const QString v = parser.value(QStringLiteral("dhcp")).toLower();
         if (v != QLatin1String("on"))
-            throw usageError(QStringLiteral("--dhcp %1 needs an address per device; several devices take only --dhcp on")
-                                 .arg(parser.value(QStringLiteral("dhcp"))));
+            throw usageError(
+                QStringLiteral("--dhcp %1 needs an address per device; several devices take only --dhcp on")
+                    .arg(parser.value(QStringLiteral("dhcp"))));
         settings.dhcpOn = true;
     }
     if (parser.isSet(QStringLiteral("keepalive")))
@@ -294,7 +321,8 @@ QCoro::Task<int> runFleetSystem(const QCommandLineParser& parser, CliOutput& out
         else if (v == QLatin1String("stop"))
             settings.linkDown = LinkDownBehavior::stopMode;
         else
-            throw refused(QStringLiteral("Invalid --link-down value: %1 (disable, hold or stop)").arg(parser.value(QStringLiteral("link-down"))));
+            throw refused(QStringLiteral("Invalid --link-down value: %1 (disable, hold or stop)")
+                              .arg(parser.value(QStringLiteral("link-down"))));
     }
     if (!settings.any())
         throw usageError(QStringLiteral("Several devices: give --keepalive, --link-down or --dhcp on"));

@@ -162,25 +162,30 @@ QString IoCommand::name() const {
 }
 QString IoCommand::description() const {
     return QStringLiteral("Shows every input, output and status bit of a coupler live (a table, --watch, or "
-                          "--json: one document per snapshot, one per line) and forces outputs with --force, released when --hold ends or on "
+                          "--json: one document per snapshot, one per line) and forces outputs with --force, "
+                          "released when --hold ends or on "
                           "Ctrl-C.");
 }
 QString IoCommand::synopsis() const {
-    return QStringLiteral("HOST[:PORT] [--watch] [--json [--samples N]] [--rate N] [--force SLOT.CHANNEL=VALUE]... "
-                          "[--hold SECONDS]");
+    return QStringLiteral(
+        "HOST[:PORT] [--watch] [--json [--samples N]] [--rate N] [--force SLOT.CHANNEL=VALUE]... "
+        "[--hold SECONDS]");
 }
 void IoCommand::addOptions(QCommandLineParser& parser) const {
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address."));
     parser.addOption({optWatch, QStringLiteral("Refreshes the table until Ctrl-C.")});
-    parser.addOption({optSamples, QStringLiteral("Prints N snapshots, then ends (default 1)."), QStringLiteral("N")});
-    parser.addOption({optRate, QStringLiteral("Snapshots per second (1-50, default 5)."), QStringLiteral("N")});
-    parser.addOption({optForce,
-                      QStringLiteral("Forces an output: SLOT 1-8, CHANNEL as the map's CHANNEL column, VALUE 0/1 "
-                                     "(or on/off) for a coil, 0-65535 for a register. Repeatable."),
-                      QStringLiteral("SLOT.CHANNEL=VALUE")});
-    parser.addOption({optHold,
-                      QStringLiteral("Keeps the forces this long, then releases them (default: until Ctrl-C)."),
-                      QStringLiteral("SECONDS")});
+    parser.addOption(
+        {optSamples, QStringLiteral("Prints N snapshots, then ends (default 1)."), QStringLiteral("N")});
+    parser.addOption(
+        {optRate, QStringLiteral("Snapshots per second (1-50, default 5)."), QStringLiteral("N")});
+    parser.addOption(
+        {optForce,
+         QStringLiteral("Forces an output: SLOT 1-8, CHANNEL as the map's CHANNEL column, VALUE 0/1 "
+                        "(or on/off) for a coil, 0-65535 for a register. Repeatable."),
+         QStringLiteral("SLOT.CHANNEL=VALUE")});
+    parser.addOption(
+        {optHold, QStringLiteral("Keeps the forces this long, then releases them (default: until Ctrl-C)."),
+         QStringLiteral("SECONDS")});
 }
 int IoCommand::minArguments() const {
     return 1;
@@ -196,21 +201,24 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
         bool ok = false;
         samples = parser.value(optSamples).toInt(&ok);
         if (!ok || samples < 1)
-            throw usageError(QStringLiteral("--samples: '%1' is not a number above 0").arg(parser.value(optSamples)));
+            throw usageError(
+                QStringLiteral("--samples: '%1' is not a number above 0").arg(parser.value(optSamples)));
     }
     int rate = IoCheck::defaultRatePerSecond;
     if (parser.isSet(optRate)) {
         bool ok = false;
         rate = parser.value(optRate).toInt(&ok);
         if (!ok || rate < 1 || rate > 50)
-            throw usageError(QStringLiteral("--rate: '%1' is not a number from 1 to 50").arg(parser.value(optRate)));
+            throw usageError(
+                QStringLiteral("--rate: '%1' is not a number from 1 to 50").arg(parser.value(optRate)));
     }
     std::optional<qint64> holdMs;
     if (parser.isSet(optHold)) {
         bool ok = false;
         const double seconds = parser.value(optHold).toDouble(&ok);
         if (!ok || seconds < 0 || seconds > 86400.0 * 365)
-            throw usageError(QStringLiteral("--hold: '%1' is not a number of seconds").arg(parser.value(optHold)));
+            throw usageError(
+                QStringLiteral("--hold: '%1' is not a number of seconds").arg(parser.value(optHold)));
         holdMs = qint64(seconds * 1000.0);
     }
     if (holdMs && forceRequests.empty())
@@ -244,7 +252,10 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
             auto written = check.force(f.slot, f.channel, f.value);
             co_await written;
         } catch (const std::exception& e) {
-            forceFailures << QStringLiteral("Slot %1 channel %2 not forced: %3").arg(f.slot).arg(f.channel).arg(errorText(e));
+            forceFailures << QStringLiteral("Slot %1 channel %2 not forced: %3")
+                                 .arg(f.slot)
+                                 .arg(f.channel)
+                                 .arg(errorText(e));
             break;
         }
         const IoPoint* p = check.points().find(f.slot, f.channel, true);

@@ -45,7 +45,8 @@ QCoro::Task<int> StatusCommand::execute(const QCommandLineParser& parser, CliOut
         throw refused(failed.join('\n'));
     // Without a usable reply the status is not known: "initializing" would be a default.
     if (!failed.isEmpty())
-        throw refused(QStringLiteral("No status from %1: %2").arg(address.host, failed.join(QStringLiteral("; "))));
+        throw refused(
+            QStringLiteral("No status from %1: %2").arg(address.host, failed.join(QStringLiteral("; "))));
     out.line(statusName(coupler.status));
     co_return exitOk;
 }

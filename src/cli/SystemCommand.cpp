@@ -138,8 +138,8 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
     if (dhcpOption) {
         // Turning DHCP off while the address field holds a link-local address fills in the
         // screen's static defaults (unless the options give the addresses).
-        const auto defaults = form.dhcpEnabled && !*dhcpOption ? couplertexts::addressAfterDhcpOff(form.ip)
-                                                               : std::nullopt;
+        const auto defaults =
+            form.dhcpEnabled && !*dhcpOption ? couplertexts::addressAfterDhcpOff(form.ip) : std::nullopt;
         if (defaults) {
             form.ip = defaults->ip;
             form.subnet = defaults->subnet;

@@ -28,7 +28,9 @@ inline void requireRange(const QByteArray& data, qsizetype offset, qsizetype len
 
 // ---- unchecked readers (the caller has made sure the bytes are there)
 
-inline quint8 u8(const QByteArray& data, qsizetype offset) { return quint8(data[offset]); }
+inline quint8 u8(const QByteArray& data, qsizetype offset) {
+    return quint8(data[offset]);
+}
 
 inline quint16 u16be(const QByteArray& data, qsizetype offset) {
     return quint16(quint16(quint8(data[offset])) << 8 | quint8(data[offset + 1]));

@@ -5,7 +5,9 @@ namespace tarvek {
 TarvekException::TarvekException(const QString& message)
     : std::runtime_error(("Exception: " + message).toStdString()), m_message(message) {}
 
-QString errorText(const std::exception& e) { return QString::fromStdString(e.what()); }
+QString errorText(const std::exception& e) {
+    return QString::fromStdString(e.what());
+}
 
 QString errorText(std::exception_ptr e) {
     if (!e)

@@ -6,7 +6,9 @@ Q_LOGGING_CATEGORY(lcDiag, "tarvek", QtInfoMsg)
 
 namespace tarvek {
 
-void diagLog(const QString& line) { qCInfo(lcDiag).noquote() << line; }
+void diagLog(const QString& line) {
+    qCInfo(lcDiag).noquote() << line;
+}
 
 namespace {
 ConsoleSink& consoleSink() {

@@ -21,10 +21,14 @@ using NoticeSink = std::function<void(const Notice&)>;
 
 inline QString colorName(NoticeColor c) {
     switch (c) {
-    case NoticeColor::red: return QStringLiteral("red");
-    case NoticeColor::green: return QStringLiteral("green");
-    case NoticeColor::lightGreen: return QStringLiteral("lightGreen");
-    case NoticeColor::orange: return QStringLiteral("orange");
+    case NoticeColor::red:
+        return QStringLiteral("red");
+    case NoticeColor::green:
+        return QStringLiteral("green");
+    case NoticeColor::lightGreen:
+        return QStringLiteral("lightGreen");
+    case NoticeColor::orange:
+        return QStringLiteral("orange");
     }
     return QString();
 }

@@ -25,8 +25,7 @@
 
 namespace tarvek {
 
-template <typename T>
-class OneShot {
+template <typename T> class OneShot {
     struct State {
         std::optional<T> value;
         std::exception_ptr error;
@@ -145,7 +144,9 @@ public:
             return *s->value;
         }
     };
-    TimedAwaiter withTimeout(int ms) const { return TimedAwaiter{m_state, ms, std::make_shared<bool>(false), {}}; }
+    TimedAwaiter withTimeout(int ms) const {
+        return TimedAwaiter{m_state, ms, std::make_shared<bool>(false), {}};
+    }
 
 private:
     void finish(bool resumeNow) {

@@ -14,9 +14,9 @@ const QString moduleOption = QStringLiteral("Module");
 const QString configDataOption = QStringLiteral("Configuration Data");
 
 // The option rows of the configuration view, in its fixed order; a model's other options follow.
-const QStringList optionRowOrder{QStringLiteral("Burnout Units"), QStringLiteral("Burnout Detection"),
+const QStringList optionRowOrder{QStringLiteral("Burnout Units"),    QStringLiteral("Burnout Detection"),
                                  QStringLiteral("Temperature Unit"), QStringLiteral("Range"),
-                                 QStringLiteral("Digital Filter"), QStringLiteral("Float Behavior")};
+                                 QStringLiteral("Digital Filter"),   QStringLiteral("Float Behavior")};
 
 QString hexBytes(const QByteArray& bytes) {
     return bytes.isEmpty() ? noValue : QString::fromLatin1(bytes.toHex(' '));
@@ -26,7 +26,8 @@ QString enabledChannelsText(const AnalogInputSlot& s) {
     QStringList on;
     for (int i = 0; i < s.enabledChannels.size(); ++i) {
         if (s.enabledChannels.at(i))
-            on << (i < s.channelNames.size() ? s.channelNames.at(i) : QStringLiteral("Channel %1").arg(i + 1));
+            on << (i < s.channelNames.size() ? s.channelNames.at(i)
+                                             : QStringLiteral("Channel %1").arg(i + 1));
     }
     return on.isEmpty() ? noValue : on.join(QStringLiteral(", "));
 }
@@ -99,25 +100,34 @@ QString versionText(const Tarvek& c) {
 
 QString linkDownTitle(LinkDownBehavior b) {
     switch (b) {
-    case LinkDownBehavior::disableOutputs: return QStringLiteral("Disable outputs");
-    case LinkDownBehavior::holdLastState: return QStringLiteral("Hold last state");
-    case LinkDownBehavior::stopMode: return QStringLiteral("Set Analog Timeout Values");
+    case LinkDownBehavior::disableOutputs:
+        return QStringLiteral("Disable outputs");
+    case LinkDownBehavior::holdLastState:
+        return QStringLiteral("Hold last state");
+    case LinkDownBehavior::stopMode:
+        return QStringLiteral("Set Analog Timeout Values");
     }
     return noValue;
 }
 } // namespace
 
 QString Difference::path() const {
-    return slot == 0 ? QStringLiteral("System / %1").arg(option) : QStringLiteral("Slot %1 / %2").arg(slot).arg(option);
+    return slot == 0 ? QStringLiteral("System / %1").arg(option)
+                     : QStringLiteral("Slot %1 / %2").arg(slot).arg(option);
 }
 
 QString kindName(Difference::Kind kind) {
     switch (kind) {
-    case Difference::Kind::slotMissing: return QStringLiteral("slotMissing");
-    case Difference::Kind::slotAdded: return QStringLiteral("slotAdded");
-    case Difference::Kind::model: return QStringLiteral("model");
-    case Difference::Kind::option: return QStringLiteral("option");
-    case Difference::Kind::system: return QStringLiteral("system");
+    case Difference::Kind::slotMissing:
+        return QStringLiteral("slotMissing");
+    case Difference::Kind::slotAdded:
+        return QStringLiteral("slotAdded");
+    case Difference::Kind::model:
+        return QStringLiteral("model");
+    case Difference::Kind::option:
+        return QStringLiteral("option");
+    case Difference::Kind::system:
+        return QStringLiteral("system");
     }
     return QString();
 }
@@ -141,7 +151,8 @@ std::vector<Setting> systemSettings(const Tarvek& c) {
         {QStringLiteral("Enable DHCP"), c.dhcp == 1 ? QStringLiteral("on") : QStringLiteral("off")},
         {QStringLiteral("Subnet Mask"), c.subnet},
         {QStringLiteral("Gateway"), c.gateway},
-        {QStringLiteral("TCP Keepalive Interval"), QStringLiteral("%1 seconds").arg(c.connectionTimeoutMs / 1000)},
+        {QStringLiteral("TCP Keepalive Interval"),
+         QStringLiteral("%1 seconds").arg(c.connectionTimeoutMs / 1000)},
         {QStringLiteral("Watchdog Timeout Behavior"), linkDownTitle(c.linkDownBehavior)},
         {QStringLiteral("Version"), versionText(c)},
     };

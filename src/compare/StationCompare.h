@@ -25,11 +25,11 @@ struct Setting {
 
 struct Difference {
     enum class Kind {
-        slotMissing,  // the slot has a module on side A only
-        slotAdded,    // the slot has a module on side B only
-        model,        // different modules in the slot
-        option,       // one option of the same module differs
-        system,       // a system setting differs
+        slotMissing, // the slot has a module on side A only
+        slotAdded,   // the slot has a module on side B only
+        model,       // different modules in the slot
+        option,      // one option of the same module differs
+        system,      // a system setting differs
     };
     Kind kind = Kind::option;
     int slot = 0; // 1-based; 0 for system settings

@@ -43,7 +43,8 @@ LoadResult loadStationFile(Tarvek& into, const QString& path) {
     const FileOpResult r = openOfflineConfiguration(
         into, [path]() -> std::optional<QString> { return path; }, collect);
     if (r != FileOpResult::done)
-        return LoadResult{false, QStringLiteral("%1: %2").arg(path, error.isEmpty() ? QStringLiteral("could not be read") : error)};
+        return LoadResult{false, QStringLiteral("%1: %2").arg(
+                                     path, error.isEmpty() ? QStringLiteral("could not be read") : error)};
     return LoadResult{true, QString()};
 }
 
@@ -62,15 +63,17 @@ QCoro::Task<LoadResult> loadStation(Tarvek& into, StationSource source, NoticeSi
     const ConnectOutcome outcome = co_await connecting;
     into.disconnect();
     if (outcome != ConnectOutcome::handedOver)
-        co_return LoadResult{false, firstRed.isEmpty() ? QStringLiteral("Failed to connect to device at ") + source.label()
-                                                       : firstRed};
+        co_return LoadResult{false, firstRed.isEmpty()
+                                        ? QStringLiteral("Failed to connect to device at ") + source.label()
+                                        : firstRed};
     // A read that failed part-way, or a coupler whose configuration the sequence does not read,
     // would leave defaults in the object: never compared as the device's data.
     if (!firstRed.isEmpty())
         co_return LoadResult{false, QStringLiteral("%1: %2").arg(source.label(), firstRed)};
     if (into.status == TarvekStatus::waitingConfig || into.status == TarvekStatus::slotMismatch)
-        co_return LoadResult{false, QStringLiteral("%1: the coupler reports %2; its configuration was not read")
-                                        .arg(source.label(), statusName(into.status))};
+        co_return LoadResult{false,
+                             QStringLiteral("%1: the coupler reports %2; its configuration was not read")
+                                 .arg(source.label(), statusName(into.status))};
     co_return LoadResult{true, QString()};
 }
 

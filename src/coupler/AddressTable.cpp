@@ -18,7 +18,9 @@ constexpr quint32 notConfigured = 0xFFFFFFFFu;
 constexpr int statusReportCode = 5;
 constexpr int statusAddressBase = 1000;
 
-QString hex8(quint32 id) { return QStringLiteral("%1").arg(id, 8, 16, QChar('0')); }
+QString hex8(quint32 id) {
+    return QStringLiteral("%1").arg(id, 8, 16, QChar('0'));
+}
 } // namespace
 
 void Tarvek::applyModbusDescriptors(const QByteArray& table) {
@@ -65,8 +67,12 @@ void Tarvek::applyModbusDescriptors(const QByteArray& table) {
 
     const int attached = int(slots.size());
     if (attached < m) {
-        diagLog(QStringLiteral("Error: Number of configured modules (%1) exceeds attached modules (%2)").arg(m).arg(attached));
-        throw TarvekException(QStringLiteral("Number of configured modules %1 exceeds attached modules %2").arg(m).arg(attached));
+        diagLog(QStringLiteral("Error: Number of configured modules (%1) exceeds attached modules (%2)")
+                    .arg(m)
+                    .arg(attached));
+        throw TarvekException(QStringLiteral("Number of configured modules %1 exceeds attached modules %2")
+                                  .arg(m)
+                                  .arg(attached));
     }
     for (int p = 1; p <= m; ++p) {
         const SlotIoCfg& cfg = slots[size_t(p - 1)]->slotCfg;
@@ -119,7 +125,8 @@ void Tarvek::applyModbusDescriptors(const QByteArray& table) {
         auto owner = std::find_if(slots.begin(), slots.end(),
                                   [&](const auto& s) { return s->slotCfg.slotIndex == d.slotIndex; });
         if (owner == slots.end()) {
-            diagLog(QStringLiteral("Warning: Could not find slot with index %1 to add descriptor").arg(d.slotIndex));
+            diagLog(QStringLiteral("Warning: Could not find slot with index %1 to add descriptor")
+                        .arg(d.slotIndex));
             continue;
         }
         (*owner)->slotMapDescriptor.push_back(d);
@@ -133,7 +140,8 @@ void Tarvek::applyModbusDescriptors(const QByteArray& table) {
     if (attached > m) {
         additionalModules = true;
         additionalModulesCount = attached - m;
-        diagLog(QStringLiteral("Detected %1 additional modules beyond configured slots").arg(additionalModulesCount));
+        diagLog(QStringLiteral("Detected %1 additional modules beyond configured slots")
+                    .arg(additionalModulesCount));
     }
 }
 
@@ -151,7 +159,9 @@ QCoro::Task<void> Tarvek::getModbusDescriptors() {
     diagLog(QStringLiteral("Response length: %1").arg(table.size()));
     if (table.size() != addrTableLength) {
         diagLog(QStringLiteral("Response length is not valid"));
-        failedSteps << QStringLiteral("Address table reply of %1 bytes, expected %2").arg(table.size()).arg(addrTableLength);
+        failedSteps << QStringLiteral("Address table reply of %1 bytes, expected %2")
+                           .arg(table.size())
+                           .arg(addrTableLength);
         co_return;
     }
     applyModbusDescriptors(table);
@@ -168,9 +178,10 @@ QByteArray Tarvek::generateMbDescriptorPayload() {
             ++needed;
     }
     if (needed > addrTableRecords)
-        throw TarvekException(QStringLiteral("The address table holds at most %1 records; this station needs %2")
-                                  .arg(addrTableRecords)
-                                  .arg(needed));
+        throw TarvekException(
+            QStringLiteral("The address table holds at most %1 records; this station needs %2")
+                .arg(addrTableRecords)
+                .arg(needed));
 
     QByteArray table(addrTableLength, '\0');
     int offset = 0;
@@ -260,6 +271,8 @@ void Tarvek::updateStatusBitDescIndex() {
             slot->statusDescriptor.slotIndex = slot->slotCfg.slotIndex;
 }
 
-void Tarvek::generateTarvekModbusTable() { couplerDescriptors = tarvek::generateTarvekModbusTable(); }
+void Tarvek::generateTarvekModbusTable() {
+    couplerDescriptors = tarvek::generateTarvekModbusTable();
+}
 
 } // namespace tarvek

@@ -43,7 +43,8 @@ QString notValidJsonText(const std::exception& parseError) {
     const QRegularExpressionMatch m = place.match(QString::fromUtf8(parseError.what()));
     if (!m.hasMatch())
         return QStringLiteral("The file is not valid JSON.");
-    return QStringLiteral("The file is not valid JSON (line %1, column %2).").arg(m.captured(1), m.captured(2));
+    return QStringLiteral("The file is not valid JSON (line %1, column %2).")
+        .arg(m.captured(1), m.captured(2));
 }
 } // namespace
 

@@ -137,8 +137,8 @@ QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink n
     co_return ConfigureOutcome::sent;
 }
 
-QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::function<QCoro::Task<DhcpAnswer>()> askDhcp,
-                                                    NoticeSink notify) {
+QCoro::Task<ConfigureOutcome>
+handleConfigureDevice(Tarvek& coupler, std::function<QCoro::Task<DhcpAnswer>()> askDhcp, NoticeSink notify) {
     if (!notify)
         notify = [](const Notice&) {};
     coupler.failedSteps.clear();

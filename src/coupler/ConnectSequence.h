@@ -37,16 +37,16 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
 enum class DhcpAnswer { continueWithDhcp, configureStaticIp, dismissed };
 
 enum class ConfigureOutcome {
-    sent,              // both blocks written, status read again
-    openSystemConfig,  // the user chose to configure a static address first; nothing sent
-    cancelled,         // the DHCP question was dismissed; nothing sent
-    failed,            // a notice in red says why
+    sent,             // both blocks written, status read again
+    openSystemConfig, // the user chose to configure a static address first; nothing sent
+    cancelled,        // the DHCP question was dismissed; nothing sent
+    failed,           // a notice in red says why
 };
 
 // "Configure": reads the system block, asks about DHCP when it is on, then sends the I/O
 // configuration and the address table and reads the status again.
-QCoro::Task<ConfigureOutcome> handleConfigureDevice(Tarvek& coupler, std::function<QCoro::Task<DhcpAnswer>()> askDhcp,
-                                                    NoticeSink notify);
+QCoro::Task<ConfigureOutcome>
+handleConfigureDevice(Tarvek& coupler, std::function<QCoro::Task<DhcpAnswer>()> askDhcp, NoticeSink notify);
 
 // The sending half of "Configure" (also used by "Send" on the I/O configuration screen).
 QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink notify);

@@ -43,7 +43,7 @@ QString systemVersionText(const Tarvek& coupler);
 
 // ---- keepalive and watchdog
 
-QString keepaliveText(const Tarvek& coupler); // "30 seconds"
+QString keepaliveText(const Tarvek& coupler);    // "30 seconds"
 QString linkDownText(LinkDownBehavior behavior); // "Disable Outputs"
 
 // ---- DHCP turned off

@@ -30,8 +30,9 @@ std::vector<quint32> Tarvek::parseSlotIds(const QByteArray& reply) {
         ids.push_back(bytes::u32be(reply, off)); // the length is a multiple of 4
     const auto attached = std::count_if(ids.begin(), ids.end(), [](quint32 id) { return id != 0; });
     if (attached > maxSlots)
-        throw TarvekException(
-            QStringLiteral("Malformed slot ID list: %1 modules reported, at most %2 fit").arg(attached).arg(maxSlots));
+        throw TarvekException(QStringLiteral("Malformed slot ID list: %1 modules reported, at most %2 fit")
+                                  .arg(attached)
+                                  .arg(maxSlots));
     return ids;
 }
 
@@ -103,7 +104,8 @@ QCoro::Task<bool> Tarvek::checkSlotsAgainstDevice() {
     try {
         reply = co_await request;
     } catch (const std::exception& e) {
-        throw TarvekException(QStringLiteral("The device's module list could not be read (%1)").arg(errorText(e)));
+        throw TarvekException(
+            QStringLiteral("The device's module list could not be read (%1)").arg(errorText(e)));
     }
     std::vector<quint32> device;
     for (quint32 id : parseSlotIds(reply))
@@ -136,10 +138,12 @@ QCoro::Task<void> Tarvek::getSlotConfig() {
 
 QByteArray Tarvek::generateIoSlotsCfgPayload() const {
     if (slots.size() > size_t(maxSlots))
-        throw TarvekException(QStringLiteral("At most %1 slots fit the I/O configuration block").arg(maxSlots));
+        throw TarvekException(
+            QStringLiteral("At most %1 slots fit the I/O configuration block").arg(maxSlots));
     QByteArray block(ioSlotsCfgLength, '\0');
     for (size_t i = 0; i < slots.size(); ++i)
-        block.replace(int(i) * SlotIoCfg::recordSize, SlotIoCfg::recordSize, slots[i]->getSlotCfg().generateIoCfgMsg());
+        block.replace(int(i) * SlotIoCfg::recordSize, SlotIoCfg::recordSize,
+                      slots[i]->getSlotCfg().generateIoCfgMsg());
     return block;
 }
 

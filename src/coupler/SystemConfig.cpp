@@ -29,7 +29,9 @@ constexpr int offTimeout = 91;
 constexpr int offReserved = 95;
 constexpr int textFieldLength = 31;
 
-QString spacedHex(const QByteArray& bytes) { return dumpHexToString(bytes).trimmed(); }
+QString spacedHex(const QByteArray& bytes) {
+    return dumpHexToString(bytes).trimmed();
+}
 
 QString dotted(const QByteArray& block, int offset) {
     QStringList parts;
@@ -71,7 +73,9 @@ void putText(QByteArray& block, int offset, const QString& text, const char* wha
 }
 } // namespace
 
-void Tarvek::connectionTimeoutSec(int seconds) { connectionTimeoutMs = std::clamp(seconds, 0, 36000) * 1000; }
+void Tarvek::connectionTimeoutSec(int seconds) {
+    connectionTimeoutMs = std::clamp(seconds, 0, 36000) * 1000;
+}
 
 void Tarvek::applySystemConfig(const QByteArray& block) {
     // Checked before anything is copied, so a short reply changes no field.
@@ -106,7 +110,8 @@ void Tarvek::applySystemConfig(const QByteArray& block) {
         linkDownBehavior = static_cast<LinkDownBehavior>(linkDown);
     } else {
         linkDownBehavior = LinkDownBehavior::disableOutputs;
-        diagLog(QStringLiteral("Warning: Invalid value for LinkDownBehavior: 0x") + QString::number(linkDown, 16));
+        diagLog(QStringLiteral("Warning: Invalid value for LinkDownBehavior: 0x") +
+                QString::number(linkDown, 16));
     }
     diagLog(QStringLiteral("Link down behavior: ") + linkDownName(linkDownBehavior));
 
@@ -181,15 +186,21 @@ QByteArray Tarvek::generateParsedSystemConfig() const {
     for (int i = 0; i < 4; ++i)
         block[offTimeout + i] = char((timeout >> (8 * i)) & 0xFF);
 
-    diagLog(QStringLiteral("Config: IP=%1, Subnet=%2, Gateway=%3, Port=%4").arg(ip, subnet, gateway).arg(port));
+    diagLog(
+        QStringLiteral("Config: IP=%1, Subnet=%2, Gateway=%3, Port=%4").arg(ip, subnet, gateway).arg(port));
     diagLog(QStringLiteral("MAC: ") + mac);
-    diagLog(QStringLiteral("Version: %1.%2.%3, DHCP=%4").arg(versionMajor).arg(versionMinor).arg(versionPatch).arg(dhcp));
+    diagLog(QStringLiteral("Version: %1.%2.%3, DHCP=%4")
+                .arg(versionMajor)
+                .arg(versionMinor)
+                .arg(versionPatch)
+                .arg(dhcp));
     diagLog(QStringLiteral("Additional: Alias=%1, LinkDown=%2, Timeout=%3ms")
                 .arg(alias, linkDownName(linkDownBehavior))
                 .arg(connectionTimeoutMs));
     diagLog(QStringLiteral("Pre-release identifier: '%1' (offset 18)")
                 .arg(withoutZeros(block.mid(offPreRelease, textFieldLength))));
-    diagLog(QStringLiteral("Device alias: '%1' (offset 51)").arg(withoutZeros(block.mid(offAlias, textFieldLength))));
+    diagLog(QStringLiteral("Device alias: '%1' (offset 51)")
+                .arg(withoutZeros(block.mid(offAlias, textFieldLength))));
     return block;
 }
 

@@ -81,7 +81,7 @@ public:
     int versionMinor = 0;
     int versionPatch = 0;
     QString preRelease = QStringLiteral("alpha");
-    std::vector<std::unique_ptr<Slot>> slots;        // rack order; position n is slot n + 1
+    std::vector<std::unique_ptr<Slot>> slots;         // rack order; position n is slot n + 1
     std::vector<ModbusDescriptor> couplerDescriptors; // the coupler's own registers
 
     static constexpr int maxSlots = 8;

@@ -93,7 +93,8 @@ QCoro::Task<DiscoveryResult> sendAndListenMulticast(std::optional<QString> targe
             }
         }
 
-        auto window = preciseSleep(std::chrono::milliseconds(targetIp ? timings.targetListenMs : timings.listenMs));
+        auto window =
+            preciseSleep(std::chrono::milliseconds(targetIp ? timings.targetListenMs : timings.listenMs));
         co_await window;
 
         senders.clear();

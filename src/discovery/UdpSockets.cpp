@@ -69,7 +69,8 @@ bool bindShared(QUdpSocket& socket, const QHostAddress& address, quint16 port, Q
 int requestReceiveBuffer(QUdpSocket& socket) {
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
     const int granted = socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
-    const QString where = socket.localAddress().toString() + QLatin1Char(':') + QString::number(socket.localPort());
+    const QString where =
+        socket.localAddress().toString() + QLatin1Char(':') + QString::number(socket.localPort());
     if (granted < receiveBufferBytes)
         diagLog(QStringLiteral("[DISCOVERY] Receive buffer on %1: asked for %2 bytes, the system granted %3 "
                                "(a burst of replies may be lost; see net.core.rmem_max)")

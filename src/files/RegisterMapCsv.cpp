@@ -215,12 +215,11 @@ std::optional<QString> writeTextFileWhole(const QString& path, const QString& te
     };
     const QByteArray bytes = text.toUtf8();
     if (const qint64 written = file.write(bytes); written != bytes.size())
-        return abandon(QStringLiteral("write"),
-                       written < 0 ? file.errorString()
-                                   : QStringLiteral("%1 of %2 bytes written (%3)")
-                                         .arg(written)
-                                         .arg(bytes.size())
-                                         .arg(file.errorString()));
+        return abandon(QStringLiteral("write"), written < 0 ? file.errorString()
+                                                            : QStringLiteral("%1 of %2 bytes written (%3)")
+                                                                  .arg(written)
+                                                                  .arg(bytes.size())
+                                                                  .arg(file.errorString()));
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return abandon(QStringLiteral("write"), file.errorString());
 #ifdef Q_OS_UNIX

@@ -97,7 +97,9 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
                         .arg(pages)
                         .arg(firmwarePageSize)
                         .arg(maxFirmwarePages));
-            tell(QStringLiteral("Invalid firmware file: too large (%1 pages; at most %2)").arg(pages).arg(maxFirmwarePages),
+            tell(QStringLiteral("Invalid firmware file: too large (%1 pages; at most %2)")
+                     .arg(pages)
+                     .arg(maxFirmwarePages),
                  NoticeColor::red);
             selection.clear();
             return;

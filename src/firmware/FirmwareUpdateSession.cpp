@@ -119,7 +119,8 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
                     if (*alive && self->m_shown)
                         self->setStatus(text + suffix, false);
                 };
-                QCoro::Task<QByteArray> sending = self->m_coupler.updateFirmware(packet.generatePacket(), onProgress);
+                QCoro::Task<QByteArray> sending =
+                    self->m_coupler.updateFirmware(packet.generatePacket(), onProgress);
                 const QByteArray reply = co_await std::move(sending);
                 if (!*alive)
                     co_return;

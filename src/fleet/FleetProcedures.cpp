@@ -64,7 +64,8 @@ QString couplerVersion(const Tarvek& c) {
 DeviceProcedure firmwareProcedure(QByteArray image, DeviceLimits limits) {
     const std::optional<FirmwareVersion> fileVersion = readFirmwareVersion(image);
     const QString next = fileVersion ? fileVersion->toString() : QStringLiteral("Unknown");
-    return [image, limits, next](Tarvek& coupler, Target target, ProgressFn progress) -> QCoro::Task<DeviceOutcome> {
+    return [image, limits, next](Tarvek& coupler, Target target,
+                                 ProgressFn progress) -> QCoro::Task<DeviceOutcome> {
         applyLimits(coupler, limits);
         auto reading = readSystemBlock(coupler, target);
         const QString trouble = co_await reading;
@@ -79,14 +80,15 @@ DeviceProcedure firmwareProcedure(QByteArray image, DeviceLimits limits) {
             session.rebootWaitMs = limits.firmwareRebootWaitMs;
         OneShot<bool> finished;
         int lastPercent = -1;
-        QObject::connect(&session, &FirmwareUpdateSession::changed, &session, [&session, progress, &lastPercent] {
-            const int percent = int(std::floor(session.progress() * 100.0));
-            if (percent == lastPercent && !session.hasError() && !session.isSuccess())
-                return;
-            lastPercent = percent;
-            if (progress)
-                progress(QStringLiteral("%1% %2").arg(percent).arg(session.statusMessage()));
-        });
+        QObject::connect(&session, &FirmwareUpdateSession::changed, &session,
+                         [&session, progress, &lastPercent] {
+                             const int percent = int(std::floor(session.progress() * 100.0));
+                             if (percent == lastPercent && !session.hasError() && !session.isSuccess())
+                                 return;
+                             lastPercent = percent;
+                             if (progress)
+                                 progress(QStringLiteral("%1% %2").arg(percent).arg(session.statusMessage()));
+                         });
         QObject::connect(&session, &FirmwareUpdateSession::finished, &session,
                          [finished]() mutable { finished.complete(true); });
         session.start();
@@ -105,11 +107,13 @@ QString checkStationFile(const QString& path) {
         offline, [path]() -> std::optional<QString> { return path; }, red.sink());
     if (r == FileOpResult::done)
         return QString();
-    return QStringLiteral("%1: %2").arg(path, red.first->isEmpty() ? QStringLiteral("could not be read") : *red.first);
+    return QStringLiteral("%1: %2").arg(path, red.first->isEmpty() ? QStringLiteral("could not be read")
+                                                                   : *red.first);
 }
 
 DeviceProcedure configureProcedure(QString stationPath, DeviceLimits limits) {
-    return [stationPath, limits](Tarvek& coupler, Target target, ProgressFn progress) -> QCoro::Task<DeviceOutcome> {
+    return [stationPath, limits](Tarvek& coupler, Target target,
+                                 ProgressFn progress) -> QCoro::Task<DeviceOutcome> {
         applyLimits(coupler, limits);
         RedNotices red;
         if (progress)
@@ -117,20 +121,25 @@ DeviceProcedure configureProcedure(QString stationPath, DeviceLimits limits) {
         auto connecting = runConnectSequence(coupler, target.host, target.port, std::nullopt, red.sink());
         const ConnectOutcome connected = co_await connecting;
         if (connected != ConnectOutcome::handedOver || !red.first->isEmpty())
-            co_return DeviceOutcome{false, red.first->isEmpty() ? QStringLiteral("Failed to connect to device at ") + target.host
-                                                                : *red.first};
+            co_return DeviceOutcome{
+                false, red.first->isEmpty() ? QStringLiteral("Failed to connect to device at ") + target.host
+                                            : *red.first};
         const auto askPath = [stationPath]() -> std::optional<QString> { return stationPath; };
         if (importConfiguration(coupler, askPath, red.sink()) != FileOpResult::done)
-            co_return DeviceOutcome{false, red.first->isEmpty() ? QStringLiteral("The station file was not imported") : *red.first};
+            co_return DeviceOutcome{false, red.first->isEmpty()
+                                               ? QStringLiteral("The station file was not imported")
+                                               : *red.first};
         if (progress)
             progress(QStringLiteral("Sending the configuration..."));
         const bool dhcp = coupler.dhcp == 1;
         auto configuring = handleConfigureDevice(coupler, continueWithDhcp, red.sink());
         const ConfigureOutcome outcome = co_await configuring;
         if (outcome != ConfigureOutcome::sent)
-            co_return DeviceOutcome{false, red.first->isEmpty() ? QStringLiteral("Configuration not sent") : *red.first};
-        co_return DeviceOutcome{true, dhcp ? QStringLiteral("Configuration sent successfully (the device uses DHCP)")
-                                           : QStringLiteral("Configuration sent successfully")};
+            co_return DeviceOutcome{false, red.first->isEmpty() ? QStringLiteral("Configuration not sent")
+                                                                : *red.first};
+        co_return DeviceOutcome{
+            true, dhcp ? QStringLiteral("Configuration sent successfully (the device uses DHCP)")
+                       : QStringLiteral("Configuration sent successfully")};
     };
 }
 
@@ -144,7 +153,8 @@ QString checkCommonSettings(const CommonSystemSettings& settings) {
 }
 
 DeviceProcedure systemProcedure(CommonSystemSettings settings, DeviceLimits limits) {
-    return [settings, limits](Tarvek& coupler, Target target, ProgressFn progress) -> QCoro::Task<DeviceOutcome> {
+    return [settings, limits](Tarvek& coupler, Target target,
+                              ProgressFn progress) -> QCoro::Task<DeviceOutcome> {
         applyLimits(coupler, limits);
         auto reading = readSystemBlock(coupler, target);
         const QString trouble = co_await reading;
@@ -180,11 +190,14 @@ DeviceProcedure systemProcedure(CommonSystemSettings settings, DeviceLimits limi
             QCoro::Task<bool> saving = couplercfg::saveSystemForm(coupler, form);
             networkChanged = co_await saving;
         } catch (const std::exception& e) {
-            co_return DeviceOutcome{false, QStringLiteral("Error: ") + errorText(e).remove(QStringLiteral("Exception: "))};
+            co_return DeviceOutcome{false, QStringLiteral("Error: ") +
+                                               errorText(e).remove(QStringLiteral("Exception: "))};
         }
         co_return DeviceOutcome{
-            true, networkChanged ? QStringLiteral("Network configuration changed. The device will restart its network subsystem.")
-                                 : QStringLiteral("Configuration saved successfully")};
+            true, networkChanged
+                      ? QStringLiteral(
+                            "Network configuration changed. The device will restart its network subsystem.")
+                      : QStringLiteral("Configuration saved successfully")};
     };
 }
 

@@ -64,11 +64,16 @@ QCoro::Task<void> worker(std::shared_ptr<RunState> s) {
 
 QString stateName(DeviceState s) {
     switch (s) {
-    case DeviceState::waiting: return QStringLiteral("waiting");
-    case DeviceState::running: return QStringLiteral("running");
-    case DeviceState::succeeded: return QStringLiteral("succeeded");
-    case DeviceState::failed: return QStringLiteral("failed");
-    case DeviceState::skipped: return QStringLiteral("skipped");
+    case DeviceState::waiting:
+        return QStringLiteral("waiting");
+    case DeviceState::running:
+        return QStringLiteral("running");
+    case DeviceState::succeeded:
+        return QStringLiteral("succeeded");
+    case DeviceState::failed:
+        return QStringLiteral("failed");
+    case DeviceState::skipped:
+        return QStringLiteral("skipped");
     }
     return QString();
 }
@@ -89,7 +94,8 @@ QCoro::Task<std::vector<DeviceResult>> runFleet(std::vector<Target> targets, Dev
         if (!s->results[0].ok()) {
             for (size_t i = 1; i < s->results.size(); ++i) {
                 s->results[i].state = DeviceState::skipped;
-                s->results[i].message = QStringLiteral("Not started: the canary %1 failed").arg(s->targets[0].label());
+                s->results[i].message =
+                    QStringLiteral("Not started: the canary %1 failed").arg(s->targets[0].label());
                 tell(*s, int(i));
             }
             co_return s->results;

@@ -40,7 +40,8 @@ using ProgressFn = std::function<void(const QString& status)>;
 
 // The work on one device. The coupler object is fresh and belongs to this device alone; the
 // procedure disconnects it when done. Thrown exceptions count as a failure with their text.
-using DeviceProcedure = std::function<QCoro::Task<DeviceOutcome>(Tarvek& coupler, Target target, ProgressFn progress)>;
+using DeviceProcedure =
+    std::function<QCoro::Task<DeviceOutcome>(Tarvek& coupler, Target target, ProgressFn progress)>;
 
 struct RunOptions {
     static constexpr int defaultJobs = 8;

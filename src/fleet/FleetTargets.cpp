@@ -81,10 +81,10 @@ Version Version::parse(const QString& text) {
 }
 
 std::vector<Target> targetsFromDiscovery(const DiscoveryResult& result, const DiscoveryFilter& filter) {
-    const QRegularExpression glob = filter.aliasGlob.isEmpty()
-                                        ? QRegularExpression()
-                                        : QRegularExpression(QRegularExpression::wildcardToRegularExpression(
-                                              filter.aliasGlob));
+    const QRegularExpression glob =
+        filter.aliasGlob.isEmpty()
+            ? QRegularExpression()
+            : QRegularExpression(QRegularExpression::wildcardToRegularExpression(filter.aliasGlob));
     std::vector<Target> out;
     for (const auto& [number, d] : result) {
         if (!filter.aliasGlob.isEmpty() && !glob.match(d.aliasText()).hasMatch())

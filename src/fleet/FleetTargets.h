@@ -27,7 +27,8 @@ struct Target {
 // A target that cannot be used; the message names it ("Invalid target: ...", "hosts.txt:3: ...").
 class TargetError : public std::runtime_error {
 public:
-    explicit TargetError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit TargetError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
 private:
@@ -53,7 +54,7 @@ struct Version {
 };
 
 struct DiscoveryFilter {
-    QString aliasGlob;                 // shell pattern on the alias ("Line2-*"); empty: every alias
+    QString aliasGlob;                // shell pattern on the alias ("Line2-*"); empty: every alias
     std::optional<Version> olderThan; // only couplers whose firmware is older
 };
 

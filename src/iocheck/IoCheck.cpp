@@ -101,7 +101,8 @@ IoCheck::~IoCheck() {
         QStringList names;
         for (const IoForce& f : m_state->forces)
             names << pointName(f.point);
-        diagLog(QStringLiteral("I/O check closed with forces not released: ") + names.join(QStringLiteral(", ")));
+        diagLog(QStringLiteral("I/O check closed with forces not released: ") +
+                names.join(QStringLiteral(", ")));
     }
 }
 
@@ -154,7 +155,8 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
         }
         previous.reset();
         try {
-            const QByteArray request = readRequest(readFunction(b.block.type), b.block.address, b.block.count);
+            const QByteArray request =
+                readRequest(readFunction(b.block.type), b.block.address, b.block.count);
             sent[i] = client->executeFunction(readFunction(b.block.type), request);
             previous = sent[i];
             ++snap.requests;

@@ -25,7 +25,7 @@
 namespace tarvek {
 class Tarvek;
 class ModbusClient;
-}
+} // namespace tarvek
 
 namespace tarvek::iocheck {
 
@@ -38,17 +38,17 @@ public:
 struct IoBlockState {
     IoReadBlock block;
     bool stale = true;
-    QString reason;     // why it is stale; empty when fresh
-    QDateTime time;     // when its answer arrived (invalid when it did not)
+    QString reason; // why it is stale; empty when fresh
+    QDateTime time; // when its answer arrived (invalid when it did not)
 };
 
 struct IoPointValue {
     bool stale = true;
     QString reason;
-    QDateTime time;                 // of the block the value came from
-    std::vector<quint16> raw;       // the point's registers (or one 0/1 per bit)
-    std::optional<bool> on;         // discrete points
-    std::optional<double> number;   // analog raw value, or the decoded temperature
+    QDateTime time;               // of the block the value came from
+    std::vector<quint16> raw;     // the point's registers (or one 0/1 per bit)
+    std::optional<bool> on;       // discrete points
+    std::optional<double> number; // analog raw value, or the decoded temperature
 };
 
 struct IoStatusValue {

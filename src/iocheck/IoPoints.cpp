@@ -119,12 +119,14 @@ IoPointList buildIoPointList(const std::vector<std::unique_ptr<Slot>>& slots) {
                 continue;
             }
             const auto type = pointType(d.regType);
-            const int rows = d.ioType == SlotIoType::ioDO ? std::min(d.channelNumber, d.regAmount) : d.regAmount;
+            const int rows =
+                d.ioType == SlotIoType::ioDO ? std::min(d.channelNumber, d.regAmount) : d.regAmount;
             if (!type || rows <= 0) {
                 number += std::max(rows, 0);
                 continue;
             }
-            const bool wide = *type == IoPointType::inputRegister && cfg.isTemperatureSlot && d.bytesPerChannel >= 3;
+            const bool wide =
+                *type == IoPointType::inputRegister && cfg.isTemperatureSlot && d.bytesPerChannel >= 3;
             for (int l = 0; l < rows; ++l) {
                 ++number;
                 if (wide && l % 2 == 1)
@@ -160,7 +162,8 @@ std::vector<IoReadBlock> mergeReadBlocks(std::vector<IoReadBlock> ranges) {
         const int limit = limitOf(r.type);
         // A range longer than one request allows is cut into requests of the limit.
         while (r.count > 0) {
-            if (!out.empty() && out.back().type == r.type && r.address <= out.back().address + out.back().count) {
+            if (!out.empty() && out.back().type == r.type &&
+                r.address <= out.back().address + out.back().count) {
                 IoReadBlock& last = out.back();
                 const int end = std::max(last.address + last.count, r.address + r.count);
                 if (end - last.address <= limit) {

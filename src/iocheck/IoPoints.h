@@ -25,14 +25,14 @@ QString registerText(IoPointType type, int address);
 
 // One channel of a slot.
 struct IoPoint {
-    int slot = 0;      // rack position, 1-based
-    QString model;     // "TK-401"
-    int channel = 0;   // as the register map's CHANNEL column shows it
+    int slot = 0;    // rack position, 1-based
+    QString model;   // "TK-401"
+    int channel = 0; // as the register map's CHANNEL column shows it
     IoPointType type = IoPointType::discreteInput;
-    int address = 0;   // protocol address (0-based) of the first register or bit
-    int width = 1;     // registers (or bits) the channel's value takes: 2 for 32-bit temperatures
+    int address = 0; // protocol address (0-based) of the first register or bit
+    int width = 1;   // registers (or bits) the channel's value takes: 2 for 32-bit temperatures
     TempOptions tempOptions = TempOptions::none; // number format of a temperature channel
-    QString unit;      // "°C" / "°F" for temperatures; empty: none
+    QString unit;                                // "°C" / "°F" for temperatures; empty: none
 
     bool isOutput() const { return type == IoPointType::coil || type == IoPointType::holdingRegister; }
     bool isTemperature() const { return width == 2 && tempOptions != TempOptions::none; }
@@ -57,9 +57,9 @@ struct IoReadBlock {
 };
 
 struct IoPointList {
-    std::vector<IoPoint> points;         // slot by slot in rack order, each slot's blocks in order
-    std::vector<IoStatusPoint> status;   // likewise
-    std::vector<IoReadBlock> blocks;     // what one snapshot reads
+    std::vector<IoPoint> points;       // slot by slot in rack order, each slot's blocks in order
+    std::vector<IoStatusPoint> status; // likewise
+    std::vector<IoReadBlock> blocks;   // what one snapshot reads
 
     // The point of a slot's channel among its outputs (output = true) or inputs; nullptr if none.
     const IoPoint* find(int slot, int channel, bool output) const;

@@ -10,15 +10,23 @@ ModbusTimeoutException::ModbusTimeoutException(int fc)
 
 std::exception_ptr exceptionForCode(int code) {
     switch (code) {
-    case 1: return std::make_exception_ptr(ModbusIllegalFunctionException());
-    case 2: return std::make_exception_ptr(ModbusIllegalAddressException());
-    case 3: return std::make_exception_ptr(ModbusIllegalDataValueException());
-    case 4: return std::make_exception_ptr(ModbusServerFailureException());
-    case 5: return std::make_exception_ptr(ModbusAcknowledgeException());
-    case 6: return std::make_exception_ptr(ModbusServerBusyException());
+    case 1:
+        return std::make_exception_ptr(ModbusIllegalFunctionException());
+    case 2:
+        return std::make_exception_ptr(ModbusIllegalAddressException());
+    case 3:
+        return std::make_exception_ptr(ModbusIllegalDataValueException());
+    case 4:
+        return std::make_exception_ptr(ModbusServerFailureException());
+    case 5:
+        return std::make_exception_ptr(ModbusAcknowledgeException());
+    case 6:
+        return std::make_exception_ptr(ModbusServerBusyException());
     case 10:
-    case 11: return std::make_exception_ptr(ModbusGatewayProblemException());
-    default: return std::make_exception_ptr(ModbusException(QStringLiteral("Unknown error code: %1").arg(code)));
+    case 11:
+        return std::make_exception_ptr(ModbusGatewayProblemException());
+    default:
+        return std::make_exception_ptr(ModbusException(QStringLiteral("Unknown error code: %1").arg(code)));
     }
 }
 

@@ -19,10 +19,10 @@ private:
     QByteArray m_text;
 };
 
-#define TARVEK_MODBUS_EXCEPTION(Name, Text)                                                              \
-    class Name : public ModbusException {                                                                \
-    public:                                                                                              \
-        Name() : ModbusException(QStringLiteral(Text)) {}                                                \
+#define TARVEK_MODBUS_EXCEPTION(Name, Text)                                                                  \
+    class Name : public ModbusException {                                                                    \
+    public:                                                                                                  \
+        Name() : ModbusException(QStringLiteral(Text)) {}                                                    \
     };
 
 TARVEK_MODBUS_EXCEPTION(ModbusIllegalFunctionException, "Illegal Function")

@@ -27,15 +27,33 @@ ModbusResult ModbusClient::checkedWrite(int functionCode, const QByteArray& bloc
     return executeFunction(functionCode, block);
 }
 
-ModbusResult ModbusClient::requestSlotIDs() { return executeFunction(fcSlotIds, kEmptyRequest); }
-ModbusResult ModbusClient::writeCouplerCfg(const QByteArray& block) { return checkedWrite(fcWriteCouplerCfg, block, 256); }
-ModbusResult ModbusClient::readCouplerCfg() { return executeFunction(fcReadCouplerCfg, kEmptyRequest); }
-ModbusResult ModbusClient::writeIOSlotsCfg(const QByteArray& block) { return checkedWrite(fcWriteIoSlotsCfg, block, 1024); }
-ModbusResult ModbusClient::readIOSlotsCfg() { return executeFunction(fcReadIoSlotsCfg, kEmptyRequest); }
-ModbusResult ModbusClient::writeModbusAddrTable(const QByteArray& table) { return checkedWrite(fcWriteAddrTable, table, 1024); }
-ModbusResult ModbusClient::readModbusAddrTable() { return executeFunction(fcReadAddrTable, kEmptyRequest); }
-ModbusResult ModbusClient::writeUpdateFirmware(const QByteArray& packet) { return executeFunction(fcUpdateFirmware, packet); }
-ModbusResult ModbusClient::requestSystemStatus() { return executeFunction(fcSystemStatus, kEmptyRequest); }
+ModbusResult ModbusClient::requestSlotIDs() {
+    return executeFunction(fcSlotIds, kEmptyRequest);
+}
+ModbusResult ModbusClient::writeCouplerCfg(const QByteArray& block) {
+    return checkedWrite(fcWriteCouplerCfg, block, 256);
+}
+ModbusResult ModbusClient::readCouplerCfg() {
+    return executeFunction(fcReadCouplerCfg, kEmptyRequest);
+}
+ModbusResult ModbusClient::writeIOSlotsCfg(const QByteArray& block) {
+    return checkedWrite(fcWriteIoSlotsCfg, block, 1024);
+}
+ModbusResult ModbusClient::readIOSlotsCfg() {
+    return executeFunction(fcReadIoSlotsCfg, kEmptyRequest);
+}
+ModbusResult ModbusClient::writeModbusAddrTable(const QByteArray& table) {
+    return checkedWrite(fcWriteAddrTable, table, 1024);
+}
+ModbusResult ModbusClient::readModbusAddrTable() {
+    return executeFunction(fcReadAddrTable, kEmptyRequest);
+}
+ModbusResult ModbusClient::writeUpdateFirmware(const QByteArray& packet) {
+    return executeFunction(fcUpdateFirmware, packet);
+}
+ModbusResult ModbusClient::requestSystemStatus() {
+    return executeFunction(fcSystemStatus, kEmptyRequest);
+}
 
 // ---- client -----------------------------------------------------------------------------------
 
@@ -47,7 +65,8 @@ ModbusClientImpl::ModbusClientImpl(std::unique_ptr<TcpConnector> c)
     connector->_unitId = 1;
     m_deadlineTimer->setSingleShot(true);
     m_deadlineTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_deadlineTimer.get(), &QTimer::timeout, m_deadlineTimer.get(), [this] { onDeadlineTimer(); });
+    QObject::connect(m_deadlineTimer.get(), &QTimer::timeout, m_deadlineTimer.get(),
+                     [this] { onDeadlineTimer(); });
 }
 
 ModbusClientImpl::~ModbusClientImpl() {
@@ -82,7 +101,8 @@ ModbusResult ModbusClientImpl::executeFunction(int functionCode, const QByteArra
     return executeFunctionWithin(functionCode, data, -1);
 }
 
-ModbusResult ModbusClientImpl::executeFunctionWithin(int functionCode, const QByteArray& data, int deadlineMs) {
+ModbusResult ModbusClientImpl::executeFunctionWithin(int functionCode, const QByteArray& data,
+                                                     int deadlineMs) {
     // The reply path settles the client before it calls the handler, so the caller resumes at once.
     ResponseHandler handler = [functionCode](ModbusResult& result, int received, const QByteArray& payload) {
         if (received == functionCode + 128)
@@ -212,7 +232,8 @@ void ModbusClientImpl::_sendNext(Request request) {
         request.result.fail(std::make_exception_ptr(ModbusConnectException()));
         return;
     }
-    PendingCallback& pending = pendingCallbacks[key] = PendingCallback{request.result, std::move(request.handler)};
+    PendingCallback& pending = pendingCallbacks[key] =
+        PendingCallback{request.result, std::move(request.handler)};
     startDeadline(pending, request.deadlineMs);
     qCDebug(lcModbusClientImpl).noquote() << QStringLiteral("lock ") + key.toString();
 }

@@ -18,12 +18,17 @@ struct PendingKey {
 
     int hashCode() const { return 31 + functionCode; }
     QString toString() const { return QStringLiteral("PendingKey(%1)").arg(hashCode()); }
-    friend bool operator==(const PendingKey& a, const PendingKey& b) { return a.functionCode == b.functionCode; }
-    friend auto operator<=>(const PendingKey& a, const PendingKey& b) { return a.functionCode <=> b.functionCode; }
+    friend bool operator==(const PendingKey& a, const PendingKey& b) {
+        return a.functionCode == b.functionCode;
+    }
+    friend auto operator<=>(const PendingKey& a, const PendingKey& b) {
+        return a.functionCode <=> b.functionCode;
+    }
 };
 
 // Decides how a response settles the caller's result (received code, payload).
-using ResponseHandler = std::function<void(ModbusResult& result, int functionCode, const QByteArray& payload)>;
+using ResponseHandler =
+    std::function<void(ModbusResult& result, int functionCode, const QByteArray& payload)>;
 
 struct PendingCallback {
     ModbusResult result;

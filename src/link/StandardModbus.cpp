@@ -121,17 +121,17 @@ void checkWriteReply(int functionCode, const QByteArray& request, const QByteArr
     Q_UNUSED(functionCode);
     const QByteArray expected = request.left(4);
     if (payload != expected)
-        throw ModbusMalformedReplyException(QStringLiteral("the write reply %1 does not echo %2")
-                                                .arg(QString::fromLatin1(payload.toHex(' ')),
-                                                     QString::fromLatin1(expected.toHex(' '))));
+        throw ModbusMalformedReplyException(
+            QStringLiteral("the write reply %1 does not echo %2")
+                .arg(QString::fromLatin1(payload.toHex(' ')), QString::fromLatin1(expected.toHex(' '))));
 }
 
 } // namespace stdmodbus
 
 using namespace stdmodbus;
 
-QCoro::Task<std::vector<bool>> StandardModbus::readBits(std::shared_ptr<ModbusClient> client, int fc, int address,
-                                                        int count) {
+QCoro::Task<std::vector<bool>> StandardModbus::readBits(std::shared_ptr<ModbusClient> client, int fc,
+                                                        int address, int count) {
     const QByteArray request = readRequest(fc, address, count); // throws before anything is sent
     const ModbusResult result = client->executeFunction(fc, request);
     const QByteArray payload = co_await result;

@@ -41,19 +41,20 @@ QCoro::Task<void> TcpConnector::connect(int timeoutMs) {
     OneShot<bool> opened;
 
     QObject::connect(s, &QTcpSocket::connected, s, [opened]() mutable { opened.complete(true); });
-    QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s, opened](QAbstractSocket::SocketError err) mutable {
-        if (!opened.isDone()) {
-            opened.fail(std::make_exception_ptr(SocketError(s->errorString())));
-            return;
-        }
-        // The peer ending the stream is a close, reported through disconnected().
-        if (err == QAbstractSocket::RemoteHostClosedError || m_failed)
-            return;
-        // The first error ends the subscription: no close notice follows it.
-        m_failed = true;
-        if (onError)
-            onError(s->errorString(), QString());
-    });
+    QObject::connect(s, &QTcpSocket::errorOccurred, s,
+                     [this, s, opened](QAbstractSocket::SocketError err) mutable {
+                         if (!opened.isDone()) {
+                             opened.fail(std::make_exception_ptr(SocketError(s->errorString())));
+                             return;
+                         }
+                         // The peer ending the stream is a close, reported through disconnected().
+                         if (err == QAbstractSocket::RemoteHostClosedError || m_failed)
+                             return;
+                         // The first error ends the subscription: no close notice follows it.
+                         m_failed = true;
+                         if (onError)
+                             onError(s->errorString(), QString());
+                     });
     QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { _onData(s->readAll()); });
     QObject::connect(s, &QTcpSocket::disconnected, s, [this] {
         if (!m_failed && onClose)

@@ -55,8 +55,9 @@ inline int requireCount(const ordered_json& j, const char* record, const char* k
     auto it = j.find(key);
     if (it == j.end() || !it->is_number_integer())
         fail(record, key, "an integer");
-    const bool tooLarge = it->is_number_unsigned() ? it->get<unsigned long long>() > static_cast<unsigned long long>(max)
-                                                   : it->get<long long>() > max;
+    const bool tooLarge = it->is_number_unsigned()
+                              ? it->get<unsigned long long>() > static_cast<unsigned long long>(max)
+                              : it->get<long long>() > max;
     if (tooLarge || (!it->is_number_unsigned() && it->get<long long>() < 0)) {
         const QString shown = it->is_number_unsigned() ? QString::number(it->get<unsigned long long>())
                                                        : QString::number(it->get<long long>());

@@ -43,7 +43,8 @@ template <typename E> E requireEnum(const ordered_json& j, const char* record, c
         return enumFromIndex<E>(index);
     } catch (const std::out_of_range& e) {
         throw std::out_of_range(
-            QStringLiteral("%1: \"%2\": %3").arg(QLatin1String(record), QLatin1String(key), QString::fromUtf8(e.what()))
+            QStringLiteral("%1: \"%2\": %3")
+                .arg(QLatin1String(record), QLatin1String(key), QString::fromUtf8(e.what()))
                 .toStdString());
     }
 }

@@ -235,9 +235,10 @@ void checkRegisterNumbering(const std::vector<std::unique_ptr<Slot>>& slots, int
             if (d.ioType == SlotIoType::status)
                 continue;
             if (channel >= numbers)
-                refuse(i, k, "channelNumber", QStringLiteral("of the blocks before it puts this block's first "
-                                                             "channel at %1, beyond 65535")
-                                                  .arg(channel));
+                refuse(i, k, "channelNumber",
+                       QStringLiteral("of the blocks before it puts this block's first "
+                                      "channel at %1, beyond 65535")
+                           .arg(channel));
             channel += d.channelNumber;
             qint64* counter = nullptr;
             const char* table = "";

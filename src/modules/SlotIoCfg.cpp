@@ -1,8 +1,8 @@
 #include "modules/SlotIoCfg.h"
 
+#include "common/Bytes.h"
 #include "common/Errors.h"
 #include "common/Log.h"
-#include "common/Bytes.h"
 #include "modules/JsonRead.h"
 
 namespace tarvek {

@@ -42,7 +42,8 @@ struct Station {
     }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
     bool asked(int functionCode) const {
-        return !requests.filter(QStringLiteral(" 0x%1 ").arg(functionCode, 2, 16, QLatin1Char('0'))).isEmpty();
+        return !requests.filter(QStringLiteral(" 0x%1 ").arg(functionCode, 2, 16, QLatin1Char('0')))
+                    .isEmpty();
     }
 };
 
@@ -64,7 +65,7 @@ struct Command {
     QString name;
     QStringList args;
     std::vector<int> codes;
-    bool json = false;     // the arguments include --json
+    bool json = false;      // the arguments include --json
     bool writesOut = false; // OUT is a file the command writes only on success
     // How long the command may wait on a healthy path of its own (firmware: start delay, reboot wait).
     int ownWaitsMs = 0;
@@ -118,7 +119,8 @@ TimedRun run(const QStringList& args) {
 }
 
 // What every refused run must show.
-void expectRefused(const Command& c, const TimedRun& r, const QString& out, const QString& what, int limitMs) {
+void expectRefused(const Command& c, const TimedRun& r, const QString& out, const QString& what,
+                   int limitMs) {
     const std::string where = (c.name + ", " + what).toStdString();
     EXPECT_EQ(r.result.exitCode, 1) << where << "\n" << r.result.errors().toStdString();
     EXPECT_LT(r.elapsedMs, limitMs) << where;
@@ -163,7 +165,8 @@ TEST(CliFaults, EveryCommandEndsWithExitOneOnEveryFaultOfEveryCodeItUses) {
             Station healthy;
             const QString out = dir.filePath("healthy-out");
             const TimedRun r = run(withAddress(c.args, healthy.address(), out));
-            EXPECT_EQ(r.result.exitCode, 0) << c.name.toStdString() << ": " << r.result.errors().toStdString();
+            EXPECT_EQ(r.result.exitCode, 0)
+                << c.name.toStdString() << ": " << r.result.errors().toStdString();
             if (c.json) {
                 EXPECT_EQ(nlohmann::json::parse(r.result.out.toStdString())["ok"], true);
             }
@@ -179,7 +182,8 @@ TEST(CliFaults, EveryCommandEndsWithExitOneOnEveryFaultOfEveryCodeItUses) {
                 const QString what = QStringLiteral("%1 on 0x%2").arg(fault.name).arg(fc, 2, 16, QChar('0'));
                 // Silence costs at most a deadline per attempt (firmware: two attempts and a reconnect).
                 expectRefused(c, r, out, what, marginMs + c.ownWaitsMs + 3 * 300);
-                EXPECT_TRUE(s.asked(fc)) << c.name.toStdString() << ": " << what.toStdString() << " never reached";
+                EXPECT_TRUE(s.asked(fc))
+                    << c.name.toStdString() << ": " << what.toStdString() << " never reached";
                 if (c.name == QLatin1String("configure")) {
                     // Nothing is written unless every read before it worked; the table only
                     // after the I/O block.
@@ -228,7 +232,8 @@ TEST(CliFaults, StatusWithoutAReplySaysSo) {
     const ToolResult r = runTool({"status", s.address()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty()) << r.text().toStdString();
-    EXPECT_TRUE(r.errors().startsWith(QStringLiteral("No status from 127.0.0.1: System status request timed out")))
+    EXPECT_TRUE(
+        r.errors().startsWith(QStringLiteral("No status from 127.0.0.1: System status request timed out")))
         << r.errors().toStdString();
     EXPECT_LT(clock.elapsed(), 1000 + marginMs);
 }

@@ -62,9 +62,9 @@ protected:
 } // namespace
 
 TEST_F(DiffCommand, EqualStationsExitZeroAndPrintNothing) {
-    for (const QStringList& args : {QStringList{"diff", station.address(), exported},
-                                    QStringList{"diff", exported, exported},
-                                    QStringList{"diff", exported, station.address()}}) {
+    for (const QStringList& args :
+         {QStringList{"diff", station.address(), exported}, QStringList{"diff", exported, exported},
+          QStringList{"diff", exported, station.address()}}) {
         const ToolResult r = runTool(args);
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << "\n" << r.errors().toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.text().toStdString();
@@ -88,10 +88,9 @@ TEST_F(DiffCommand, ChangedOptionAndMissingSlotAreNamed) {
     });
     const ToolResult r = runTool({"diff", station.address(), edited});
     EXPECT_EQ(r.exitCode, 1) << r.errors().toStdString();
-    const QString expected = QStringLiteral(
-                                 "--- %1\n+++ %2\n"
-                                 "-Slot 3 / Range: (none)\n+Slot 3 / Range: 5K\n"
-                                 "-Slot 5 / Module: TK-206\n+Slot 5 / Module: (none)\n")
+    const QString expected = QStringLiteral("--- %1\n+++ %2\n"
+                                            "-Slot 3 / Range: (none)\n+Slot 3 / Range: 5K\n"
+                                            "-Slot 5 / Module: TK-206\n+Slot 5 / Module: (none)\n")
                                  .arg(station.address(), edited);
     EXPECT_EQ(r.text(), expected);
 
@@ -123,8 +122,10 @@ TEST_F(DiffCommand, TroubleExitsTwo) {
         QString stderrHas;
     };
     const Case cases[] = {
-        {{"diff", QStringLiteral("127.0.0.1:%1").arg(freeLocalPort()), exported}, "Failed to connect to device at 127.0.0.1"},
-        {{"diff", exported, QStringLiteral("127.0.0.1:%1").arg(freeLocalPort())}, "Failed to connect to device at 127.0.0.1"},
+        {{"diff", QStringLiteral("127.0.0.1:%1").arg(freeLocalPort()), exported},
+         "Failed to connect to device at 127.0.0.1"},
+        {{"diff", exported, QStringLiteral("127.0.0.1:%1").arg(freeLocalPort())},
+         "Failed to connect to device at 127.0.0.1"},
         {{"diff", station.address(), bad}, bad},
         {{"diff", exported, dir.filePath("absent.tarvek")}, "absent.tarvek"},
         {{"diff", waiting.address(), exported}, "waitingConfig"},
@@ -136,7 +137,8 @@ TEST_F(DiffCommand, TroubleExitsTwo) {
         EXPECT_TRUE(r.errors().contains(c.stderrHas)) << r.errors().toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.text().toStdString();
     }
-    const ToolResult json = runTool({"diff", QStringLiteral("127.0.0.1:%1").arg(freeLocalPort()), exported, "--json"});
+    const ToolResult json =
+        runTool({"diff", QStringLiteral("127.0.0.1:%1").arg(freeLocalPort()), exported, "--json"});
     EXPECT_EQ(json.exitCode, 2);
     EXPECT_EQ(nlohmann::json::parse(json.out.toStdString())["ok"], false);
 }

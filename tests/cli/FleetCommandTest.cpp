@@ -97,12 +97,13 @@ TEST(CliFleet, BadStationFileStopsBeforeAnythingIsSent) {
 TEST(CliFleet, FailuresArePerDeviceAndTheExitStatusSaysSo) {
     SimStation a, b;
     const QString dead = unreachable();
-    const ToolResult r = runTool({"system", a.address(), dead, b.address(), "--keepalive", "45", "--link-down", "stop"});
+    const ToolResult r =
+        runTool({"system", a.address(), dead, b.address(), "--keepalive", "45", "--link-down", "stop"});
     EXPECT_EQ(r.exitCode, 1);
     const QString text = r.text();
     EXPECT_TRUE(text.contains(QRegularExpression("DEVICE +RESULT +SECONDS +MESSAGE"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(dead) +
-                                                 " +failed +[0-9.]+ +Failed to connect to device at 127.0.0.1")))
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QRegularExpression::escape(dead) + " +failed +[0-9.]+ +Failed to connect to device at 127.0.0.1")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(a.address()) + " +succeeded")));
     EXPECT_TRUE(r.errors().contains("2 of 3 devices succeeded")) << r.errors().toStdString();
@@ -111,7 +112,8 @@ TEST(CliFleet, FailuresArePerDeviceAndTheExitStatusSaysSo) {
 
     // The canary fails: nothing else is started.
     SimStation c;
-    const ToolResult canary = runTool({"system", dead, c.address(), "--keepalive", "90", "--canary", "--json"});
+    const ToolResult canary =
+        runTool({"system", dead, c.address(), "--keepalive", "90", "--canary", "--json"});
     EXPECT_EQ(canary.exitCode, 1);
     const auto doc = document(canary);
     EXPECT_EQ(doc["ok"], false);
@@ -136,13 +138,17 @@ TEST(CliFleet, UsageOfTheFleetForms) {
         {{"firmware", "--alias-glob", "L*", "127.0.0.1", "x.bin"}, 2, "give --discovered too"},
         {{"firmware", "x.bin"}, 2, "Missing argument."},
         {{"firmware", "127.0.0.1", "127.0.0.2", "/nonexistent/image.bin"}, 1, ""},
-        {{"configure", "--hosts", "/nonexistent/hosts.txt", "/nonexistent/line.tarvek"}, 1, "/nonexistent/line.tarvek"},
+        {{"configure", "--hosts", "/nonexistent/hosts.txt", "/nonexistent/line.tarvek"},
+         1,
+         "/nonexistent/line.tarvek"},
         {{"configure", "127.0.0.1", "nonsense", TARVEK_SOURCE_DIR "/README.md"}, 1, ""},
     };
     for (const Case& c : cases) {
         const ToolResult r = runTool(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.errors().toStdString();
-        EXPECT_TRUE(r.errors().contains(c.stderrHas)) << c.args.join(' ').toStdString() << ": " << r.errors().toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n"
+                                          << r.errors().toStdString();
+        EXPECT_TRUE(r.errors().contains(c.stderrHas))
+            << c.args.join(' ').toStdString() << ": " << r.errors().toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString() << ": " << r.text().toStdString();
     }
 }

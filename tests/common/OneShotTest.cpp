@@ -69,7 +69,10 @@ const std::vector<Completion>& completions() {
         {"complete", [](Shot& s) { s.complete("reply"); }, false, QByteArray("reply")},
         {"completeNow", [](Shot& s) { s.completeNow("reply"); }, true, QByteArray("reply")},
         {"fail", [](Shot& s) { s.fail(std::make_exception_ptr(std::runtime_error("refused"))); }, false, {}},
-        {"failNow", [](Shot& s) { s.failNow(std::make_exception_ptr(std::runtime_error("refused"))); }, true, {}},
+        {"failNow",
+         [](Shot& s) { s.failNow(std::make_exception_ptr(std::runtime_error("refused"))); },
+         true,
+         {}},
     };
     return all;
 }

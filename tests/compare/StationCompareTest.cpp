@@ -77,8 +77,8 @@ bool operator==(const Expected& x, const Expected& y) {
 }
 
 void PrintTo(const Expected& e, std::ostream* os) {
-    *os << compare::kindName(e.kind).toStdString() << " " << e.path.toStdString() << ": "
-        << e.a.toStdString() << " | " << e.b.toStdString();
+    *os << compare::kindName(e.kind).toStdString() << " " << e.path.toStdString() << ": " << e.a.toStdString()
+        << " | " << e.b.toStdString();
 }
 
 const QStringList mixed{"TK-101", "TK-401", "TK-408", "TK-410", "TK-503", "TK-601", "TK-407"};
@@ -97,47 +97,77 @@ TEST(StationCompare, DifferencesInTheWordsOfTheScreens) {
     };
     const Case cases[] = {
         {"same modules, same settings", mixed, mixed, [](Tarvek&) {}, {}},
-        {"range chosen on one side", mixed, mixed, [](Tarvek& t) { choose(t, 3, "Range", "5K"); },
+        {"range chosen on one side",
+         mixed,
+         mixed,
+         [](Tarvek& t) { choose(t, 3, "Range", "5K"); },
          {{K::option, "Slot 3 / Range", "(none)", "5K"}}},
-        {"digital filter changed", mixed, mixed,
+        {"digital filter changed",
+         mixed,
+         mixed,
          [](Tarvek& t) { choose(t, 3, "Digital Filter", "470Hz/14bit/4ms"); },
          {{K::option, "Slot 3 / Digital Filter", "(none)", "470Hz/14bit/4ms"}}},
-        {"channel 3 of 4 unticked", mixed, mixed, [](Tarvek& t) { untickChannel(t, 2, 3); },
+        {"channel 3 of 4 unticked",
+         mixed,
+         mixed,
+         [](Tarvek& t) { untickChannel(t, 2, 3); },
          {{K::option, "Slot 2 / Enabled Channels", "Channel 1, Channel 2, Channel 3, Channel 4",
            "Channel 1, Channel 2"}}},
-        {"thermocouple range and unit", mixed, mixed,
+        {"thermocouple range and unit",
+         mixed,
+         mixed,
          [](Tarvek& t) {
              chooseRange(t, 4, 2, "K");
              choose(t, 4, "Temperature Unit", "Celsius");
          },
          {{K::option, "Slot 4 / Temperature Unit", "Fahrenheit", "Celsius"},
           {K::option, "Slot 4 / Channel 2 Range", "J", "K"}}},
-        {"float behaviour", mixed, mixed, [](Tarvek& t) { choose(t, 3, "Float Behavior", "Integer and Decimal"); },
+        {"float behaviour",
+         mixed,
+         mixed,
+         [](Tarvek& t) { choose(t, 3, "Float Behavior", "Integer and Decimal"); },
          {{K::option, "Slot 3 / Float Behavior", "IEEE754", "Integer and Decimal"}}},
-        {"stop values of an output and a combo", mixed, mixed,
+        {"stop values of an output and a combo",
+         mixed,
+         mixed,
          [](Tarvek& t) {
              setStop(t, 5, 8, 4095);
              setStop(t, 6, 1, 1000);
          },
          {{K::option, "Slot 5 / Channel 8 Stop Value", "0", "4095"},
           {K::option, "Slot 6 / Channel 1 Stop Value", "0", "1000"}}},
-        {"bytes no option names", mixed, mixed,
+        {"bytes no option names",
+         mixed,
+         mixed,
          [](Tarvek& t) { t.slots.at(6)->slotCfg.configData[3] = 9; },
          {{K::option, "Slot 7 / Configuration Data", "40 03 00 00 20 03 00 00 21 03 00 00 22 03 00 00 23 03",
            "40 03 00 09 20 03 00 00 21 03 00 00 22 03 00 00 23 03"}}},
-        {"slot missing on B", {"TK-101", "TK-201", "TK-401"}, {"TK-101", "TK-201"}, [](Tarvek&) {},
+        {"slot missing on B",
+         {"TK-101", "TK-201", "TK-401"},
+         {"TK-101", "TK-201"},
+         [](Tarvek&) {},
          {{K::slotMissing, "Slot 3 / Module", "TK-401", "(none)"}}},
-        {"slot added on B", {"TK-101"}, {"TK-101", "TK-503"}, [](Tarvek&) {},
+        {"slot added on B",
+         {"TK-101"},
+         {"TK-101", "TK-503"},
+         [](Tarvek&) {},
          {{K::slotAdded, "Slot 2 / Module", "(none)", "TK-503"}}},
-        {"another model, its options not compared", {"TK-408", "TK-101"}, {"TK-409", "TK-101"}, [](Tarvek&) {},
+        {"another model, its options not compared",
+         {"TK-408", "TK-101"},
+         {"TK-409", "TK-101"},
+         [](Tarvek&) {},
          {{K::model, "Slot 1 / Module", "TK-408", "TK-409"}}},
-        {"system settings only when asked", mixed, mixed,
+        {"system settings only when asked",
+         mixed,
+         mixed,
          [](Tarvek& t) {
              t.alias = "Line2";
              t.connectionTimeoutMs = 60000;
          },
          {}},
-        {"system settings of two couplers", mixed, mixed,
+        {"system settings of two couplers",
+         mixed,
+         mixed,
          [](Tarvek& t) {
              t.alias = "Line2";
              t.dhcp = 1;
@@ -197,7 +227,8 @@ TEST(StationSource, FileAndDeviceLoadTheSameStation) {
     device.logToStderr = false;
     sim::SimServer server(device);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    compare::StationSource fromDevice = compare::StationSource::fromArgument(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    compare::StationSource fromDevice =
+        compare::StationSource::fromArgument(QStringLiteral("127.0.0.1:%1").arg(server.port()));
     ASSERT_EQ(fromDevice.kind, compare::StationSource::Kind::device);
 
     Tarvek read;
@@ -209,7 +240,8 @@ TEST(StationSource, FileAndDeviceLoadTheSameStation) {
     const QString path = dir.filePath("line.tarvek");
     ASSERT_TRUE(saveFile(path, read.getSlotsConfigFile()).ok);
     Tarvek loaded;
-    const auto l = testsupport::runTask(compare::loadStation(loaded, compare::StationSource::fromArgument(path), {}));
+    const auto l =
+        testsupport::runTask(compare::loadStation(loaded, compare::StationSource::fromArgument(path), {}));
     ASSERT_TRUE(l.ok) << l.error.toStdString();
     EXPECT_TRUE(compare::compareStations(read, loaded).empty());
 
@@ -217,7 +249,9 @@ TEST(StationSource, FileAndDeviceLoadTheSameStation) {
     choose(loaded, 3, "Range", "3K");
     ASSERT_TRUE(saveFile(path, loaded.getSlotsConfigFile()).ok);
     Tarvek edited;
-    ASSERT_TRUE(testsupport::runTask(compare::loadStation(edited, compare::StationSource::fromArgument(path), {})).ok);
+    ASSERT_TRUE(
+        testsupport::runTask(compare::loadStation(edited, compare::StationSource::fromArgument(path), {}))
+            .ok);
     const auto diffs = compare::compareStations(read, edited);
     ASSERT_EQ(diffs.size(), 1u);
     EXPECT_EQ(diffs[0].path(), "Slot 3 / Range");
@@ -237,12 +271,14 @@ TEST(StationSource, TroubleIsReportedNotCompared) {
     const auto unreachable = testsupport::runTask(compare::loadStation(
         t1, compare::StationSource::fromArgument(QStringLiteral("127.0.0.1:%1").arg(closedPort)), {}));
     EXPECT_FALSE(unreachable.ok);
-    EXPECT_TRUE(unreachable.error.contains("Failed to connect to device at 127.0.0.1")) << unreachable.error.toStdString();
+    EXPECT_TRUE(unreachable.error.contains("Failed to connect to device at 127.0.0.1"))
+        << unreachable.error.toStdString();
 
     const QString bad = dir.filePath("bad.tarvek");
     ASSERT_TRUE(saveFile(bad, "{ not json").ok);
     Tarvek t2;
-    const auto badFile = testsupport::runTask(compare::loadStation(t2, compare::StationSource::fromArgument(bad), {}));
+    const auto badFile =
+        testsupport::runTask(compare::loadStation(t2, compare::StationSource::fromArgument(bad), {}));
     EXPECT_FALSE(badFile.ok);
     EXPECT_TRUE(badFile.error.startsWith(bad)) << badFile.error.toStdString();
 
@@ -251,7 +287,8 @@ TEST(StationSource, TroubleIsReportedNotCompared) {
         compare::loadStation(t3, compare::StationSource::fromArgument(dir.filePath("none.tarvek")), {}));
     EXPECT_FALSE(missing.ok);
 
-    // A coupler waiting for its configuration holds none to compare: the defaults are never shown as its data.
+    // A coupler waiting for its configuration holds none to compare: the defaults are never shown as its
+    // data.
     sim::SimCoupler device(mixed);
     device.logToStderr = false;
     device.makeUnconfigured();

@@ -136,11 +136,23 @@ TEST(AddressTable, ReadingTheDeviceTable) {
          nullptr,
          0,
          {}},
-        {"more configured than attached", {"TK-101"}, table({record(tk101, 4, 1), record(tk201, 1, 2)}),
-         "Exception: Number of configured modules 2 exceeds attached modules 1", 0, {"MbRegTypes.inputStatus:0+8"}},
-        {"other module", {"TK-201"}, table({record(tk101, 4, 1)}), "Exception: Attached modules do not match configuration",
-         0, {"MbRegTypes.coil:0+8"}},
-        {"register type 6", {"TK-101"}, table({record(tk101, 4, 1), record(tk101, 6, 1)}), "Malformed", 0,
+        {"more configured than attached",
+         {"TK-101"},
+         table({record(tk101, 4, 1), record(tk201, 1, 2)}),
+         "Exception: Number of configured modules 2 exceeds attached modules 1",
+         0,
+         {"MbRegTypes.inputStatus:0+8"}},
+        {"other module",
+         {"TK-201"},
+         table({record(tk101, 4, 1)}),
+         "Exception: Attached modules do not match configuration",
+         0,
+         {"MbRegTypes.coil:0+8"}},
+        {"register type 6",
+         {"TK-101"},
+         table({record(tk101, 4, 1), record(tk101, 6, 1)}),
+         "Malformed",
+         0,
          {"MbRegTypes.inputStatus:0+8"}},
         {"temperature option 3", {"TK-401"}, table({record(tk401, 3, 1, 3, 2, 4, 0, 4)}), "Malformed", 0, {}},
     };
@@ -154,7 +166,8 @@ TEST(AddressTable, ReadingTheDeviceTable) {
                 coupler.applyModbusDescriptors(c.table);
                 ADD_FAILURE() << c.name << ": accepted";
             } catch (const TarvekException& e) {
-                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.error))) << c.name << ": " << e.what();
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.error)))
+                    << c.name << ": " << e.what();
             }
             EXPECT_EQ(blocksOf(*coupler.slots[0]), before) << c.name << ": a refused table changes nothing";
             continue;

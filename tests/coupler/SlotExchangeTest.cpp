@@ -28,11 +28,14 @@ struct SlotPeer {
     }
 };
 
-QByteArray recordFor(const Slot& slot) { return slot.getSlotCfg().generateIoCfgMsg(); }
+QByteArray recordFor(const Slot& slot) {
+    return slot.getSlotCfg().generateIoCfgMsg();
+}
 } // namespace
 
 TEST(SlotIds, TwoSlotExampleSkipsTheEmptyPosition) {
-    SlotPeer p(QByteArray::fromHex("04A000E8000000001404" "00ED"));
+    SlotPeer p(QByteArray::fromHex("04A000E8000000001404"
+                                   "00ED"));
     testsupport::LogCapture log;
     runTask(p.coupler.pollSlotsIds());
     ASSERT_EQ(p.coupler.slots.size(), 2u);
@@ -151,7 +154,8 @@ TEST(Configure, UnreachableDeviceIsReportedAsAFailure) {
         asked = true;
         co_return DhcpAnswer::continueWithDhcp;
     };
-    const auto outcome = runTask(handleConfigureDevice(coupler, ask, [&](const Notice& n) { notices.push_back(n); }));
+    const auto outcome =
+        runTask(handleConfigureDevice(coupler, ask, [&](const Notice& n) { notices.push_back(n); }));
     EXPECT_EQ(outcome, ConfigureOutcome::failed);
     EXPECT_FALSE(asked);
     ASSERT_EQ(notices.size(), 1u);

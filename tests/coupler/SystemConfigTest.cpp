@@ -1,9 +1,9 @@
 #include "coupler/Tarvek.h"
 
-#include "common/Errors.h"
 #include "FakeTcpPeer.h"
 #include "LogCapture.h"
 #include "RunTask.h"
+#include "common/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -76,17 +76,23 @@ TEST(SystemConfig, ReadingEdgeCases) {
          [](const Tarvek& t) { EXPECT_EQ(t.alias, "TARVEK"); }, "Device alias: 'TARVEK' (offset 51)"},
         {"alias all zero", [](QByteArray& b) { b.replace(51, 31, QByteArray(31, '\0')); },
          [](const Tarvek& t) { EXPECT_EQ(t.alias, ""); },
-         "Alias raw bytes: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+         "Alias raw bytes: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+         "00 00 00 00"},
         {"link-down byte 7", [](QByteArray& b) { b[50] = 7; },
          [](const Tarvek& t) { EXPECT_EQ(t.linkDownBehavior, LinkDownBehavior::disableOutputs); },
          "Warning: Invalid value for LinkDownBehavior: 0x7"},
         {"pre-release with an inner zero",
          [](QByteArray& b) { b.replace(18, 31, QByteArray("a\0b", 3) + QByteArray(28, '\0')); },
          [](const Tarvek& t) { EXPECT_EQ(t.preRelease, "ab"); }, "Pre-release identifier: 'ab' (offset 18)"},
-        {"reserved bytes", [](QByteArray& b) { b[95] = 1; b[102] = 9; }, [](const Tarvek&) {},
-         "Warning: Non-zero values found in reserved memory at offsets: [0, 7]"},
+        {"reserved bytes",
+         [](QByteArray& b) {
+             b[95] = 1;
+             b[102] = 9;
+         },
+         [](const Tarvek&) {}, "Warning: Non-zero values found in reserved memory at offsets: [0, 7]"},
         {"timeout 1000 ms", [](QByteArray& b) { b.replace(91, 4, QByteArray::fromHex("e8030000")); },
-         [](const Tarvek& t) { EXPECT_EQ(t.connectionTimeoutMs, 1000); }, "Connection timeout: 1000ms (1 seconds)"},
+         [](const Tarvek& t) { EXPECT_EQ(t.connectionTimeoutMs, 1000); },
+         "Connection timeout: 1000ms (1 seconds)"},
         {"longer reply", [](QByteArray& b) { b.append("extra"); },
          [](const Tarvek& t) { EXPECT_EQ(t.alias, "TARVEK"); }, "MAC Address: 00:00:00:00:00:00"},
     };

@@ -273,9 +273,18 @@ TEST(SimulatorCommandLine, TakesItsOptionsAndLeavesTheRest) {
 }
 
 TEST(SimulatorCommandLine, FaultSwitchesOfTheUdpSide) {
-    QStringList args{"tarvek-sim",           "--udp-ignore-discovery", "2",   "--udp-ignore-initial",
-                     "--udp-initial-code=3", "--udp-ignore-final",     "--udp-final-code", "0",
-                     "--udp-restart-notices", "4",                     "--alias", "X"};
+    QStringList args{"tarvek-sim",
+                     "--udp-ignore-discovery",
+                     "2",
+                     "--udp-ignore-initial",
+                     "--udp-initial-code=3",
+                     "--udp-ignore-final",
+                     "--udp-final-code",
+                     "0",
+                     "--udp-restart-notices",
+                     "4",
+                     "--alias",
+                     "X"};
     const sim::SimUdpCommandLine o = sim::SimUdpCommandLine::take(args);
     EXPECT_EQ(args, (QStringList{"tarvek-sim", "--alias", "X"}));
     sim::SimUdpOptions applied;
@@ -303,7 +312,8 @@ TEST(SimulatorCommandLine, FaultSwitchesOfTheUdpSide) {
     for (QStringList bad :
          {QStringList{"sim", "--udp-final-code", "256"}, QStringList{"sim", "--udp-final-code", "-1"},
           QStringList{"sim", "--udp-initial-code"}, QStringList{"sim", "--udp-restart-notices", "1001"},
-          QStringList{"sim", "--udp-restart-notices", "many"}, QStringList{"sim", "--udp-ignore-discovery", "-3"}})
+          QStringList{"sim", "--udp-restart-notices", "many"},
+          QStringList{"sim", "--udp-ignore-discovery", "-3"}})
         EXPECT_THROW(sim::SimUdpCommandLine::take(bad), std::invalid_argument) << bad.join(' ').toStdString();
 }
 
@@ -317,7 +327,8 @@ TEST(DeviceText, ControlCharactersArePrintedEscaped) {
         {QString::fromLatin1("\x1b[2J\x1b[31mRED"), QStringLiteral("\\x1b[2J\\x1b[31mRED")},
         {QString::fromLatin1("a\rb\nc\td\x07"), QStringLiteral("a\\x0db\\x0ac\\x09d\\x07")},
         {QString::fromLatin1("del\x7f csi\x9b nel\x85"), QStringLiteral("del\\x7f csi\\x9b nel\\x85")},
-        {QString::fromLatin1("caf\xe9 \xa0nbsp"), QString::fromLatin1("caf\xe9 \xa0nbsp")}, // printable Latin-1 stays
+        {QString::fromLatin1("caf\xe9 \xa0nbsp"),
+         QString::fromLatin1("caf\xe9 \xa0nbsp")}, // printable Latin-1 stays
         {QStringLiteral("abc") + QChar(0x202E) + QStringLiteral("cba"), QStringLiteral("abc\\u{202e}cba")},
     };
     for (const auto& c : cases)

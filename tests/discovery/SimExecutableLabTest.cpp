@@ -88,23 +88,37 @@ TEST(LabSimulatorExecutable, UdpFaultSwitchesGiveEachResetOutcome) {
         QStringList switches;
         State outcome;
         QString message;
-        int noticesSent; // "udp: sent restart notice" lines in the simulator's log
+        int noticesSent;   // "udp: sent restart notice" lines in the simulator's log
         int finalCommands; // final commands the simulator received
     } cases[] = {
-        {"initial command never answered", {"--udp-ignore-initial"}, State::failed, P::messageInitialTimeout, 0, 0},
-        {"initial command refused", {"--udp-initial-code", "2"}, State::failed, P::messageInitialRefused, 0, 0},
+        {"initial command never answered",
+         {"--udp-ignore-initial"},
+         State::failed,
+         P::messageInitialTimeout,
+         0,
+         0},
+        {"initial command refused",
+         {"--udp-initial-code", "2"},
+         State::failed,
+         P::messageInitialRefused,
+         0,
+         0},
         {"no restart notice", {"--udp-restart-notices", "0"}, State::failed, P::messageNoResponse, 0, 0},
         {"final command never answered", {"--udp-ignore-final"}, State::failed, P::messageFinalFailed, 1, 1},
         {"final command answered 0", {"--udp-final-code", "0"}, State::failed, P::messageDeviceTimeout, 1, 1},
         {"final command answered 3", {"--udp-final-code=3"}, State::failed, P::messageFinalFailed, 1, 1},
-        {"restart notice three times: one final command", {"--udp-restart-notices", "3"}, State::completed,
-         P::messageCompleted, 3, 1},
+        {"restart notice three times: one final command",
+         {"--udp-restart-notices", "3"},
+         State::completed,
+         P::messageCompleted,
+         3,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
-        SimProcess sim(QStringList{QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--mac"),
-                                   QStringLiteral("02:00:00:00:00:0a"), QStringLiteral("--restart-after"),
-                                   QStringLiteral("0.1")} +
+        SimProcess sim(QStringList{QStringLiteral("--ip"), QStringLiteral("198.18.0.10"),
+                                   QStringLiteral("--mac"), QStringLiteral("02:00:00:00:00:0a"),
+                                   QStringLiteral("--restart-after"), QStringLiteral("0.1")} +
                        c.switches);
         ASSERT_TRUE(waitUntil(
             [&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
@@ -132,8 +146,8 @@ TEST(LabSimulatorExecutable, UdpFaultSwitchesGiveEachResetOutcome) {
 
 TEST(LabSimulatorExecutable, IgnoringDiscoveryHidesTheCoupler) {
     REQUIRE_LAB();
-    SimProcess sim({QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--udp-ignore-discovery"),
-                    QStringLiteral("all")});
+    SimProcess sim({QStringLiteral("--ip"), QStringLiteral("198.18.0.10"),
+                    QStringLiteral("--udp-ignore-discovery"), QStringLiteral("all")});
     ASSERT_TRUE(
         waitUntil([&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
         << sim.log().toStdString();
@@ -150,7 +164,8 @@ TEST(LabSimulatorExecutable, IgnoringDiscoveryHidesTheCoupler) {
 TEST(LabSimulatorExecutable, DiscoverPrintsDeviceTextEscaped) {
     REQUIRE_LAB();
     SimProcess sim({QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--alias"),
-                    QStringLiteral("\x1b[2J\x1b]0;X\x07" "A")});
+                    QStringLiteral("\x1b[2J\x1b]0;X\x07"
+                                   "A")});
     ASSERT_TRUE(
         waitUntil([&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
         << sim.log().toStdString();

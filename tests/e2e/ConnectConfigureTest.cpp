@@ -1,8 +1,8 @@
 // The connect sequence and the configure flow against the simulated coupler on 127.0.0.1.
 
 #include "coupler/ConnectSequence.h"
-#include "sim/SimCoupler.h"
 #include "modules/CreateSlot.h"
+#include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 
 #include "RunTask.h"
@@ -31,7 +31,8 @@ struct Station {
                                           [this](const Notice& n) { notices.push_back(n); }));
     }
     bool asked(int functionCode) const {
-        return !requests.filter(QStringLiteral(" 0x%1 ").arg(functionCode, 2, 16, QLatin1Char('0'))).isEmpty();
+        return !requests.filter(QStringLiteral(" 0x%1 ").arg(functionCode, 2, 16, QLatin1Char('0')))
+                    .isEmpty();
     }
 };
 
@@ -119,7 +120,8 @@ TEST(Configure, WritesBlocksTheDeviceReportsBackAndBecomesOperational) {
         asked = true;
         co_return DhcpAnswer::continueWithDhcp;
     };
-    const auto outcome = runTask(handleConfigureDevice(s.coupler, ask, [&](const Notice& n) { s.notices.push_back(n); }));
+    const auto outcome =
+        runTask(handleConfigureDevice(s.coupler, ask, [&](const Notice& n) { s.notices.push_back(n); }));
     ASSERT_EQ(outcome, ConfigureOutcome::sent);
     EXPECT_FALSE(asked) << "the simulated coupler has a static address";
     ASSERT_FALSE(s.notices.empty());
@@ -172,8 +174,16 @@ TEST(Configure, NothingIsWrittenUnlessTheDevicesModuleListIsReadAndMatches) {
     const Case cases[] = {
         {"refused slot list", {"TK-101", "TK-202"}, {"TK-101", "TK-202"}, 1, "could not be read"},
         {"other module", {"TK-101", "TK-202"}, {"TK-101", "TK-401"}, 0, "Slot 2: the device has module"},
-        {"fewer modules", {"TK-101"}, {"TK-101", "TK-202"}, 0, "The device has 1 module(s), the configuration 2"},
-        {"more modules", {"TK-101", "TK-202", "TK-401"}, {"TK-101", "TK-202"}, 0, "The device has 3 module(s)"},
+        {"fewer modules",
+         {"TK-101"},
+         {"TK-101", "TK-202"},
+         0,
+         "The device has 1 module(s), the configuration 2"},
+        {"more modules",
+         {"TK-101", "TK-202", "TK-401"},
+         {"TK-101", "TK-202"},
+         0,
+         "The device has 3 module(s)"},
     };
     for (const Case& c : cases) {
         Station s(c.deviceModules);
@@ -193,7 +203,8 @@ TEST(Configure, NothingIsWrittenUnlessTheDevicesModuleListIsReadAndMatches) {
         EXPECT_FALSE(s.asked(0x54)) << c.name;
         ASSERT_EQ(s.notices.size(), 1u) << c.name;
         EXPECT_EQ(s.notices[0].color, NoticeColor::red);
-        EXPECT_TRUE(s.notices[0].text.startsWith("Error checking device configuration: Exception: ")) << c.name;
+        EXPECT_TRUE(s.notices[0].text.startsWith("Error checking device configuration: Exception: "))
+            << c.name;
         EXPECT_TRUE(s.notices[0].text.contains(c.noticeHas)) << s.notices[0].text.toStdString();
     }
 }

@@ -7,9 +7,9 @@
 // mounted in a user and mount namespace of a child process (ENOSPC; skipped where the system
 // does not allow such namespaces).
 
+#include "coupler/Tarvek.h"
 #include "files/RegisterMapCsv.h"
 #include "files/StationFiles.h"
-#include "coupler/Tarvek.h"
 #include "modules/CreateSlot.h"
 
 #include <QDir>
@@ -113,8 +113,9 @@ TEST(FullDisk, AWriteBeyondTheFileSizeLimitLeavesTheOldFile) {
     } stations[] = {
         {"flush fails (small text)", {QStringLiteral("TK-101"), QStringLiteral("TK-403")}},
         {"write fails (large text)",
-         {QStringLiteral("TK-101"), QStringLiteral("TK-204"), QStringLiteral("TK-301"), QStringLiteral("TK-403"),
-          QStringLiteral("TK-410"), QStringLiteral("TK-408"), QStringLiteral("TK-503"), QStringLiteral("TK-601")}},
+         {QStringLiteral("TK-101"), QStringLiteral("TK-204"), QStringLiteral("TK-301"),
+          QStringLiteral("TK-403"), QStringLiteral("TK-410"), QStringLiteral("TK-408"),
+          QStringLiteral("TK-503"), QStringLiteral("TK-601")}},
     };
     constexpr rlim_t limit = 1024;
     for (const auto& s : stations) {
@@ -140,12 +141,14 @@ TEST(FullDisk, AWriteBeyondTheFileSizeLimitLeavesTheOldFile) {
             }
             EXPECT_TRUE(failed);
             EXPECT_EQ(readFile(path), oldContent);
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(e.fileName)});
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QString::fromLatin1(e.fileName)});
             ASSERT_EQ(notices.size(), 1u);
             EXPECT_EQ(notices[0].color, NoticeColor::red);
-            EXPECT_TRUE(notices[0].text.startsWith(QString::fromLatin1(e.noticePrefix))) << notices[0].text.toStdString();
-            EXPECT_TRUE(notices[0].text.contains(QStringLiteral("Cannot write ") + path)) << notices[0].text.toStdString();
-
+            EXPECT_TRUE(notices[0].text.startsWith(QString::fromLatin1(e.noticePrefix)))
+                << notices[0].text.toStdString();
+            EXPECT_TRUE(notices[0].text.contains(QStringLiteral("Cannot write ") + path))
+                << notices[0].text.toStdString();
 
             // Without the limit the same export writes the whole text.
             notices.clear();

@@ -491,7 +491,8 @@ TEST(StationFiles, RecordChecksRefuseWhatTheWireCannotCarry) {
     const Case cases[] = {
         // The byte counts of the slot's wire record.
         {"/0/slotCfg/digitalInputsBytes", 255, nullptr},
-        {"/0/slotCfg/digitalInputsBytes", 256, "Slot 1: slotCfg: \"digitalInputsBytes\" is 256; it must be from 0 to 255"},
+        {"/0/slotCfg/digitalInputsBytes", 256,
+         "Slot 1: slotCfg: \"digitalInputsBytes\" is 256; it must be from 0 to 255"},
         {"/0/slotCfg/digitalInputsBytes", -1, "Slot 1: slotCfg: \"digitalInputsBytes\" is -1;"},
         {"/1/slotCfg/analogInputsBytes", tenMillion, "Slot 2: slotCfg: \"analogInputsBytes\" is 10000000;"},
         {"/2/slotCfg/analogOutputsBytes", int32Max, "Slot 3: slotCfg: \"analogOutputsBytes\" is 2147483647;"},
@@ -504,17 +505,25 @@ TEST(StationFiles, RecordChecksRefuseWhatTheWireCannotCarry) {
         {"/0/slotMapDescriptor/0/regAmount", 255, nullptr},
         {"/0/slotMapDescriptor/0/regAmount", 256,
          "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 256; it must be from 0 to 255"},
-        {"/0/slotMapDescriptor/0/regAmount", tenMillion, "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 10000000;"},
-        {"/0/slotMapDescriptor/0/regAmount", int32Max, "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 2147483647;"},
-        {"/0/slotMapDescriptor/0/regAmount", -1, "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is -1;"},
-        {"/2/slotMapDescriptor/0/channelNumber", 256, "Slot 3: register block 1: ModbusDescriptor: \"channelNumber\" is 256;"},
-        {"/2/slotMapDescriptor/0/channelNumber", -1, "Slot 3: register block 1: ModbusDescriptor: \"channelNumber\" is -1;"},
-        {"/2/slotMapDescriptor/0/bytesPerChannel", 256, "Slot 3: register block 1: ModbusDescriptor: \"bytesPerChannel\" is 256;"},
-        {"/1/slotMapDescriptor/0/slotIndex", 256, "Slot 2: register block 1: ModbusDescriptor: \"slotIndex\" is 256;"},
+        {"/0/slotMapDescriptor/0/regAmount", tenMillion,
+         "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 10000000;"},
+        {"/0/slotMapDescriptor/0/regAmount", int32Max,
+         "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is 2147483647;"},
+        {"/0/slotMapDescriptor/0/regAmount", -1,
+         "Slot 1: register block 1: ModbusDescriptor: \"regAmount\" is -1;"},
+        {"/2/slotMapDescriptor/0/channelNumber", 256,
+         "Slot 3: register block 1: ModbusDescriptor: \"channelNumber\" is 256;"},
+        {"/2/slotMapDescriptor/0/channelNumber", -1,
+         "Slot 3: register block 1: ModbusDescriptor: \"channelNumber\" is -1;"},
+        {"/2/slotMapDescriptor/0/bytesPerChannel", 256,
+         "Slot 3: register block 1: ModbusDescriptor: \"bytesPerChannel\" is 256;"},
+        {"/1/slotMapDescriptor/0/slotIndex", 256,
+         "Slot 2: register block 1: ModbusDescriptor: \"slotIndex\" is 256;"},
         {"/1/slotMapDescriptor/0/posStart", 65535, nullptr},
         {"/1/slotMapDescriptor/0/posStart", 65536,
          "Slot 2: register block 1: ModbusDescriptor: \"posStart\" is 65536; it must be from 0 to 65535"},
-        {"/1/slotMapDescriptor/0/posStart", -1, "Slot 2: register block 1: ModbusDescriptor: \"posStart\" is -1;"},
+        {"/1/slotMapDescriptor/0/posStart", -1,
+         "Slot 2: register block 1: ModbusDescriptor: \"posStart\" is -1;"},
         {"/1/slotMapDescriptor/0/channelSlotStartIndex", 65536,
          "Slot 2: register block 1: ModbusDescriptor: \"channelSlotStartIndex\" is 65536;"},
         {"/1/slotMapDescriptor/0/channelSlotStartIndex", -1,
@@ -555,7 +564,7 @@ TEST(StationFiles, RecordChecksRefuseWhatTheWireCannotCarry) {
             const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
             const auto ask = [path]() -> std::optional<QString> { return path; };
             const FileOpResult r = op == Op::importFile ? importConfiguration(coupler, ask, sink)
-                                                         : openOfflineConfiguration(coupler, ask, sink);
+                                                        : openOfflineConfiguration(coupler, ask, sink);
             ASSERT_EQ(notices.size(), 1u);
             if (!c.refusal) {
                 EXPECT_EQ(r, FileOpResult::done) << notices[0].text.toStdString();
@@ -589,13 +598,14 @@ TEST(StationFiles, RecordChecksRefuseAStationBeyondTheRegisterNumbering) {
         const auto ask = [path]() -> std::optional<QString> { return path; };
         const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
         const FileOpResult r = op == Op::importFile ? importConfiguration(coupler, ask, sink)
-                                                     : openOfflineConfiguration(coupler, ask, sink);
+                                                    : openOfflineConfiguration(coupler, ask, sink);
         EXPECT_EQ(r, FileOpResult::failed);
         ASSERT_EQ(notices.size(), 1u);
         // The first block has 8 inputs: 8 + 257 x 255 = 65,543 addresses, the 258th block ends past 65,535.
-        EXPECT_EQ(notices[0].text,
-                  QStringLiteral("Exception: Slot 1: register block 258: \"regAmount\" 255 takes discrete input "
-                                 "addresses up to 65542; the numbering ends at 65535"));
+        EXPECT_EQ(
+            notices[0].text,
+            QStringLiteral("Exception: Slot 1: register block 258: \"regAmount\" 255 takes discrete input "
+                           "addresses up to 65542; the numbering ends at 65535"));
         EXPECT_TRUE(Snapshot(coupler) == before);
     }
 }
@@ -615,17 +625,24 @@ TEST(StationFiles, RecordChecksRefuseTextThatIsNotUtf8) {
         QByteArray content;
         const char* refusal; // nullptr: loads
     } cases[] = {
-        {"name with a lone continuation byte", withBytes("/0/slotCfg/name", "TK-\x80" "101"),
+        {"name with a lone continuation byte",
+         withBytes("/0/slotCfg/name", "TK-\x80"
+                                      "101"),
          "Exception: Slot 1: \"slotCfg\" \"name\" is not valid UTF-8 text"},
-        {"status-bit text in Latin-1", withBytes("/1/slotMapDescriptor/1/statusRegisters/2/description", "\xDC" "ber"),
-         "Exception: Slot 2: \"slotMapDescriptor\"[1] \"statusRegisters\"[2] \"description\" is not valid UTF-8 text"},
+        {"status-bit text in Latin-1",
+         withBytes("/1/slotMapDescriptor/1/statusRegisters/2/description", "\xDC"
+                                                                           "ber"),
+         "Exception: Slot 2: \"slotMapDescriptor\"[1] \"statusRegisters\"[2] \"description\" is not valid "
+         "UTF-8 text"},
         {"truncated sequence at the end of a string", withBytes("/2/slotCfg/name", "TK-501\xC3"),
          "Exception: Slot 3: \"slotCfg\" \"name\" is not valid UTF-8 text"},
         {"overlong encoding", withBytes("/2/slotCfg/name", "\xC0\xAF"),
          "Exception: Slot 3: \"slotCfg\" \"name\" is not valid UTF-8 text"},
         {"invalid byte outside any string", dump(referenceFile()) + "\xFF",
          "Exception: The file is not valid UTF-8 text"},
-        {"valid UTF-8 text loads", withBytes("/1/slotMapDescriptor/1/statusRegisters/2/description", "\xC3\x9C" "ber"),
+        {"valid UTF-8 text loads",
+         withBytes("/1/slotMapDescriptor/1/statusRegisters/2/description", "\xC3\x9C"
+                                                                           "ber"),
          nullptr},
     };
     for (const auto& c : cases) {

@@ -180,7 +180,8 @@ TEST(FirmwareImage, AnImageOfMoreThan65535PagesIsRefusedWhenChosen) {
     const NoticeSink sink = [&notices](const Notice& n) { notices.push_back(n); };
     testsupport::LogCapture log;
 
-    selectFirmwareFile(sel, [&] { return std::optional<QString>(largest); }, sink);
+    selectFirmwareFile(
+        sel, [&] { return std::optional<QString>(largest); }, sink);
     ASSERT_TRUE(sel.fileSelected) << notices.back().text.toStdString();
     EXPECT_EQ(sel.firmwareBytes.size(), limit);
     EXPECT_EQ(UpdateFirmwarePacket::pagesFor(sel.firmwareBytes.size()), 65535);
@@ -197,9 +198,11 @@ TEST(FirmwareImage, AnImageOfMoreThan65535PagesIsRefusedWhenChosen) {
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.path.toStdString());
-        selectFirmwareFile(sel, [&] { return std::optional<QString>(largest); }, sink);
+        selectFirmwareFile(
+            sel, [&] { return std::optional<QString>(largest); }, sink);
         ASSERT_TRUE(sel.fileSelected);
-        selectFirmwareFile(sel, [&] { return std::optional<QString>(r.path); }, sink);
+        selectFirmwareFile(
+            sel, [&] { return std::optional<QString>(r.path); }, sink);
         EXPECT_FALSE(sel.fileSelected);
         EXPECT_TRUE(sel.firmwareBytes.isEmpty());
         EXPECT_EQ(notices.back(), (Notice{r.notice, NoticeColor::red, 3}));

@@ -142,7 +142,8 @@ TEST(FleetTargets, DiscoveryFilters) {
         {"Line?-Press", QString("1.0.1"), {"198.18.0.10:502", "198.18.0.12:1502"}},
     };
     for (const Case& c : cases) {
-        DiscoveryFilter f{c.glob, c.olderThan ? std::optional<Version>(Version::parse(*c.olderThan)) : std::nullopt};
+        DiscoveryFilter f{c.glob,
+                          c.olderThan ? std::optional<Version>(Version::parse(*c.olderThan)) : std::nullopt};
         EXPECT_EQ(labels(targetsFromDiscovery(found, f)), c.expected) << c.glob.toStdString();
     }
     EXPECT_EQ(targetsFromDiscovery(found, {})[1].alias, "Line2-Oven");
@@ -158,7 +159,8 @@ TEST(FleetRunner, ParallelUpToJobsEveryResultKept) {
     auto most = std::make_shared<int>(0);
     auto inUse = std::make_shared<std::set<Tarvek*>>(); // coupler objects of the devices under way
     auto shared = std::make_shared<bool>(false);
-    const DeviceProcedure procedure = [running, most, inUse, shared](Tarvek& c, Target t, ProgressFn) -> QCoro::Task<DeviceOutcome> {
+    const DeviceProcedure procedure =
+        [running, most, inUse, shared](Tarvek& c, Target t, ProgressFn) -> QCoro::Task<DeviceOutcome> {
         *shared = *shared || !inUse->insert(&c).second;
         *most = std::max(*most, ++*running);
         auto pause = sleepMs(30);
@@ -196,7 +198,8 @@ TEST(FleetRunner, ParallelUpToJobsEveryResultKept) {
 }
 
 TEST(FleetRunner, CanaryGoesFirstAndAloneAndStopsOnFailure) {
-    const std::vector<Target> targets{parseTarget("198.18.0.10"), parseTarget("198.18.0.11"), parseTarget("198.18.0.12")};
+    const std::vector<Target> targets{parseTarget("198.18.0.10"), parseTarget("198.18.0.11"),
+                                      parseTarget("198.18.0.12")};
     for (const bool canaryFails : {false, true}) {
         SCOPED_TRACE(canaryFails);
         auto calls = std::make_shared<QStringList>();
@@ -238,9 +241,11 @@ TEST(FleetProcedures, FirmwareToSeveralCouplersOneFailsAlone) {
                                       parseTarget(QStringLiteral("127.0.0.1:%1").arg(closed))};
     QStringList progress;
     RunObserver observer;
-    observer.progress = [&progress](int index, const QString& s) { progress << QStringLiteral("%1 %2").arg(index).arg(s); };
-    const auto results =
-        testsupport::runTask(runFleet(targets, firmwareProcedure(image, quick()), {8, false}, observer), 60000);
+    observer.progress = [&progress](int index, const QString& s) {
+        progress << QStringLiteral("%1 %2").arg(index).arg(s);
+    };
+    const auto results = testsupport::runTask(
+        runFleet(targets, firmwareProcedure(image, quick()), {8, false}, observer), 60000);
     ASSERT_EQ(results.size(), 4u);
     EXPECT_TRUE(results[0].ok()) << results[0].message.toStdString();
     EXPECT_TRUE(results[2].ok()) << results[2].message.toStdString();
@@ -252,7 +257,8 @@ TEST(FleetProcedures, FirmwareToSeveralCouplersOneFailsAlone) {
     EXPECT_EQ(results[3].state, DeviceState::failed);
     EXPECT_EQ(results[3].message, "Failed to connect to device at 127.0.0.1");
     EXPECT_TRUE(progress.contains("0 100% Firmware updated successfully! Reconnecting...") ||
-                std::any_of(progress.begin(), progress.end(), [](const QString& p) { return p.startsWith("0 100%"); }))
+                std::any_of(progress.begin(), progress.end(),
+                            [](const QString& p) { return p.startsWith("0 100%"); }))
         << progress.join('\n').toStdString();
 }
 
@@ -262,7 +268,8 @@ TEST(FleetProcedures, SystemSettingsCommonToEveryDevice) {
     s.keepalive = "60";
     s.linkDown = LinkDownBehavior::holdLastState;
     EXPECT_TRUE(checkCommonSettings(s).isEmpty());
-    const auto results = testsupport::runTask(runFleet({a.target(), b.target()}, systemProcedure(s, quick())));
+    const auto results =
+        testsupport::runTask(runFleet({a.target(), b.target()}, systemProcedure(s, quick())));
     ASSERT_TRUE(allSucceeded(results)) << results[0].message.toStdString();
     for (const SimStation* st : {&a, &b}) {
         Tarvek check;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(bytes);
 
     FirmwareSelection selection;
-    selectFirmwareFile(selection, [] { return std::optional<QString>(file.path()); }, [](const Notice&) {});
+    selectFirmwareFile(
+        selection, [] { return std::optional<QString>(file.path()); }, [](const Notice&) {});
     if (selection.fileSelected) {
         if (selection.firmwareBytes != bytes || !selection.fileVersion)
             fuzz::fail("an accepted image differs from the file");

@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     // Response frames as the coupler sends them, cut in chunks of 7 (first byte).
     Tarvek coupler;
     station(coupler, stations[1]);
-    seed("fuzz_frame_cutter", "system-block", QByteArray(1, '\x06') + frame(1, 0x51, plain.generateParsedSystemConfig()));
+    seed("fuzz_frame_cutter", "system-block",
+         QByteArray(1, '\x06') + frame(1, 0x51, plain.generateParsedSystemConfig()));
     seed("fuzz_frame_cutter", "two-replies",
          QByteArray(1, '\x03') + frame(2, 0x49, QByteArray::fromHex("04A000E8140400ED")) +
              frame(3, 0x55, coupler.generateMbDescriptorPayload()));
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
     // Firmware images (a few pages) and one page packet as the simulator receives it.
     seed("fuzz_firmware_image", "image-plain", image(560, QByteArray()));
     seed("fuzz_firmware_image", "image-beta", image(900, "beta"));
-    seed("fuzz_firmware_image", "page-packet", UpdateFirmwarePacket::forPage(image(700, "rc"), 1).generatePacket());
+    seed("fuzz_firmware_image", "page-packet",
+         UpdateFirmwarePacket::forPage(image(700, "rc"), 1).generatePacket());
     std::printf("seeds written to %s\n", argv[1]);
     return 0;
 }

@@ -37,15 +37,14 @@ struct Station {
         QObject::connect(&device, &sim::SimCoupler::lineLogged, [this](const QString& l) { requests << l; });
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         coupler.statusLimitMs = 500;
-        const ConnectOutcome outcome = runTask(
-            runConnectSequence(coupler, QStringLiteral("127.0.0.1"), server.port(), std::nullopt, [](const Notice&) {}));
+        const ConnectOutcome outcome = runTask(runConnectSequence(
+            coupler, QStringLiteral("127.0.0.1"), server.port(), std::nullopt, [](const Notice&) {}));
         EXPECT_EQ(outcome, ConnectOutcome::handedOver);
     }
     int writes() const { return int(requests.filter(QStringLiteral(" written")).size()); }
 };
 
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
+template <typename T> QString failureOf(QCoro::Task<T> task) {
     try {
         runTask(std::move(task), 5000);
     } catch (const std::exception& e) {
@@ -70,14 +69,15 @@ TEST(IoPoints, ChannelsAndAddressesAsTheMapShowsThem) {
             shown << describe(p);
     // TK-301: 8 inputs then 8 outputs, each numbered from 1; TK-410: four 32-bit channels;
     // TK-601: four inputs, then two outputs numbered from 1 again.
-    EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(),
-              "3.1 discreteInput 100017 3.2 discreteInput 100018 3.3 discreteInput 100019 3.4 discreteInput 100020 "
-              "3.5 discreteInput 100021 3.6 discreteInput 100022 3.7 discreteInput 100023 3.8 discreteInput 100024 "
-              "3.1 coil 000009 3.2 coil 000010 3.3 coil 000011 3.4 coil 000012 3.5 coil 000013 3.6 coil 000014 "
-              "3.7 coil 000015 3.8 coil 000016 "
-              "5.1 inputRegister 300009 5.2 inputRegister 300011 5.3 inputRegister 300013 5.4 inputRegister 300015 "
-              "8.1 inputRegister 300025 8.2 inputRegister 300026 8.3 inputRegister 300027 8.4 inputRegister 300028 "
-              "8.1 holdingRegister 400009 8.2 holdingRegister 400010");
+    EXPECT_EQ(
+        shown.join(QLatin1Char(' ')).toStdString(),
+        "3.1 discreteInput 100017 3.2 discreteInput 100018 3.3 discreteInput 100019 3.4 discreteInput 100020 "
+        "3.5 discreteInput 100021 3.6 discreteInput 100022 3.7 discreteInput 100023 3.8 discreteInput 100024 "
+        "3.1 coil 000009 3.2 coil 000010 3.3 coil 000011 3.4 coil 000012 3.5 coil 000013 3.6 coil 000014 "
+        "3.7 coil 000015 3.8 coil 000016 "
+        "5.1 inputRegister 300009 5.2 inputRegister 300011 5.3 inputRegister 300013 5.4 inputRegister 300015 "
+        "8.1 inputRegister 300025 8.2 inputRegister 300026 8.3 inputRegister 300027 8.4 inputRegister 300028 "
+        "8.1 holdingRegister 400009 8.2 holdingRegister 400010");
     // One read per table, the status bits (from 1000 on) apart from the discrete inputs.
     EXPECT_EQ(list.blocks, (std::vector<IoReadBlock>{{IoPointType::coil, 0, 16},
                                                      {IoPointType::discreteInput, 0, 24},
@@ -98,14 +98,20 @@ TEST(IoPoints, MergingKeepsWithinTheLimits) {
     };
     const std::vector<Case> cases = {
         {"touching ranges join", {{T::coil, 8, 8}, {T::coil, 0, 8}}, {{T::coil, 0, 16}}},
-        {"a gap keeps them apart", {{T::inputRegister, 0, 4}, {T::inputRegister, 5, 4}},
+        {"a gap keeps them apart",
+         {{T::inputRegister, 0, 4}, {T::inputRegister, 5, 4}},
          {{T::inputRegister, 0, 4}, {T::inputRegister, 5, 4}}},
-        {"tables never mix", {{T::coil, 0, 8}, {T::discreteInput, 8, 8}}, {{T::coil, 0, 8}, {T::discreteInput, 8, 8}}},
-        {"125 registers at most", {{T::holdingRegister, 0, 100}, {T::holdingRegister, 100, 100}},
+        {"tables never mix",
+         {{T::coil, 0, 8}, {T::discreteInput, 8, 8}},
+         {{T::coil, 0, 8}, {T::discreteInput, 8, 8}}},
+        {"125 registers at most",
+         {{T::holdingRegister, 0, 100}, {T::holdingRegister, 100, 100}},
          {{T::holdingRegister, 0, 125}, {T::holdingRegister, 125, 75}}},
-        {"2000 bits at most", {{T::discreteInput, 0, 1500}, {T::discreteInput, 1500, 1500}},
+        {"2000 bits at most",
+         {{T::discreteInput, 0, 1500}, {T::discreteInput, 1500, 1500}},
          {{T::discreteInput, 0, 2000}, {T::discreteInput, 2000, 1000}}},
-        {"a long range is cut", {{T::inputRegister, 0, 300}},
+        {"a long range is cut",
+         {{T::inputRegister, 0, 300}},
          {{T::inputRegister, 0, 125}, {T::inputRegister, 125, 125}, {T::inputRegister, 250, 50}}},
         {"overlaps join", {{T::coil, 0, 10}, {T::coil, 5, 10}}, {{T::coil, 0, 15}}},
     };
@@ -221,7 +227,8 @@ TEST(IoCheckSnapshot, FailedAndLateBlocksGoStaleWhileOthersStayFresh) {
         for (size_t k = 0; k < check.points().points.size(); ++k) {
             const IoPoint& p = check.points().points[k];
             const IoPointValue& v = snap.values[k];
-            const bool register_ = p.type == IoPointType::inputRegister || p.type == IoPointType::holdingRegister;
+            const bool register_ =
+                p.type == IoPointType::inputRegister || p.type == IoPointType::holdingRegister;
             EXPECT_EQ(v.stale, register_) << describe(p).toStdString();
             if (v.stale) {
                 EXPECT_FALSE(v.number.has_value() || v.on.has_value()) << "a stale point shows no value";
@@ -239,7 +246,8 @@ TEST(IoCheckSnapshot, FailedAndLateBlocksGoStaleWhileOthersStayFresh) {
 
 TEST(IoCheckForce, ForcesAreWrittenRememberedAndReleased) {
     Station s;
-    // What the outputs hold before the check: coil 000011 (slot 3 output 3) on, register 400002 (slot 7 output 2) at 500.
+    // What the outputs hold before the check: coil 000011 (slot 3 output 3) on, register 400002 (slot 7
+    // output 2) at 500.
     StandardModbus before(s.coupler.client);
     runTask(before.writeSingleCoil(10, true));
     runTask(before.writeSingleRegister(1, 500));
@@ -278,12 +286,15 @@ TEST(IoCheckForce, RefusedForcesWriteNothing) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"an input", 1, 3, 1, "Exception: Slot 1 channel 3 is an input (discreteInput 100003): only outputs can be forced"},
+        {"an input", 1, 3, 1,
+         "Exception: Slot 1 channel 3 is an input (discreteInput 100003): only outputs can be forced"},
         {"no such channel", 2, 9, 1, "Exception: Slot 2 has no output channel 9"},
         {"no such slot", 9, 1, 1, "Exception: Slot 9 has no output channel 1"},
-        {"a coil to 2", 2, 1, 2, "Exception: Value 2 is out of range for coil 000001 (0 or 1): nothing was written"},
+        {"a coil to 2", 2, 1, 2,
+         "Exception: Value 2 is out of range for coil 000001 (0 or 1): nothing was written"},
         {"a register to 65536", 7, 1, 65536,
-         "Exception: Value 65536 is out of range for holdingRegister 400001 (0 to 65535): nothing was written"},
+         "Exception: Value 65536 is out of range for holdingRegister 400001 (0 to 65535): nothing was "
+         "written"},
         {"a register to -1", 7, 1, -1,
          "Exception: Value -1 is out of range for holdingRegister 400001 (0 to 65535): nothing was written"},
         {"a register to 1.5", 7, 1, 1.5,
@@ -293,7 +304,8 @@ TEST(IoCheckForce, RefusedForcesWriteNothing) {
         EXPECT_EQ(failureOf(check.force(c.slot, c.channel, c.value)).toStdString(), c.message) << c.name;
 
     s.coupler.context = ContextOptions::offlineMode;
-    EXPECT_EQ(failureOf(check.force(2, 1, 1)), QStringLiteral("Exception: Writes are refused in offline mode"));
+    EXPECT_EQ(failureOf(check.force(2, 1, 1)),
+              QStringLiteral("Exception: Writes are refused in offline mode"));
     s.coupler.context = ContextOptions::onlineMode;
     s.coupler.disconnect();
     EXPECT_EQ(failureOf(check.force(2, 1, 1)),
@@ -314,9 +326,11 @@ TEST(IoCheckForce, LostConnectionNamesTheForcesNotReleased) {
 
     const QStringList failures = runTask(check.releaseAll());
     ASSERT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Slot 8 channel 1 (400009) not released, still 2000 (was 0): ")))
+    EXPECT_TRUE(failures[0].startsWith(
+        QStringLiteral("Slot 8 channel 1 (400009) not released, still 2000 (was 0): ")))
         << failures[0].toStdString();
-    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Slot 2 channel 4 (000004) not released, still 1 (was 0): ")))
+    EXPECT_TRUE(
+        failures[1].startsWith(QStringLiteral("Slot 2 channel 4 (000004) not released, still 1 (was 0): ")))
         << failures[1].toStdString();
     EXPECT_EQ(check.forces().size(), 2u) << "unreleased forces stay listed";
     // The snapshot says why nothing is fresh.

@@ -38,7 +38,9 @@ struct Link {
     }
 };
 
-QCoro::Task<QByteArray> await(ModbusResult r) { co_return co_await r; }
+QCoro::Task<QByteArray> await(ModbusResult r) {
+    co_return co_await r;
+}
 
 QString failureOf(ModbusResult r) {
     try {
@@ -154,12 +156,12 @@ TEST(ModbusClient, ExceptionResponsesBecomeTypedErrors) {
         int code;
         const char* text;
     } cases[] = {
-        {1, "MODBUS ERROR: Illegal Function"},   {2, "MODBUS ERROR: Illegal Address"},
-        {3, "MODBUS ERROR: Illegal Data Value"}, {4, "MODBUS ERROR: Server Failure"},
-        {5, "MODBUS ERROR: Acknowledge error"},  {6, "MODBUS ERROR: Server Busy"},
-        {10, "MODBUS ERROR: Gateway Problem"},   {11, "MODBUS ERROR: Gateway Problem"},
-        {0, "MODBUS ERROR: Unknown error code: 0"}, {7, "MODBUS ERROR: Unknown error code: 7"},
-        {9, "MODBUS ERROR: Unknown error code: 9"}, {12, "MODBUS ERROR: Unknown error code: 12"},
+        {1, "MODBUS ERROR: Illegal Function"},          {2, "MODBUS ERROR: Illegal Address"},
+        {3, "MODBUS ERROR: Illegal Data Value"},        {4, "MODBUS ERROR: Server Failure"},
+        {5, "MODBUS ERROR: Acknowledge error"},         {6, "MODBUS ERROR: Server Busy"},
+        {10, "MODBUS ERROR: Gateway Problem"},          {11, "MODBUS ERROR: Gateway Problem"},
+        {0, "MODBUS ERROR: Unknown error code: 0"},     {7, "MODBUS ERROR: Unknown error code: 7"},
+        {9, "MODBUS ERROR: Unknown error code: 9"},     {12, "MODBUS ERROR: Unknown error code: 12"},
         {255, "MODBUS ERROR: Unknown error code: 255"},
     };
     Link link;
@@ -206,10 +208,12 @@ TEST(ModbusClient, PeerClosingFailsPendingQueuedAndLaterRequests) {
     auto queued = link.client->readCouplerCfg();
     ASSERT_TRUE(link.received(16));
     link.peer.closeClient();
-    const QString closed = QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed");
+    const QString closed =
+        QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed");
     EXPECT_EQ(failureOf(inFlight), closed);
     EXPECT_EQ(failureOf(queued), closed);
-    EXPECT_EQ(failureOf(link.client->requestSystemStatus()), closed) << "a request after the close fails at once";
+    EXPECT_EQ(failureOf(link.client->requestSystemStatus()), closed)
+        << "a request after the close fails at once";
 }
 
 TEST(ModbusClient, LengthBelowTwoClosesTheConnectionAndFailsWhatIsPending) {
@@ -221,10 +225,12 @@ TEST(ModbusClient, LengthBelowTwoClosesTheConnectionAndFailsWhatIsPending) {
     bad[5] = 1; // length field 1
     link.peer.send(bad);
     const QString failure = failureOf(pending);
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("MODBUS ERROR: Connector Error: Malformed response frame"))) << failure.toStdString();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("MODBUS ERROR: Connector Error: Malformed response frame")))
+        << failure.toStdString();
     EXPECT_TRUE(log.containsPrefix(QStringLiteral("Connector Error: Malformed response frame")));
     EXPECT_TRUE(waitUntil([&] { return !link.peer.hasClient(); })) << "the connection is closed";
-    EXPECT_TRUE(failureOf(link.client->readCouplerCfg()).startsWith(QStringLiteral("MODBUS ERROR: Connector Error")));
+    EXPECT_TRUE(
+        failureOf(link.client->readCouplerCfg()).startsWith(QStringLiteral("MODBUS ERROR: Connector Error")));
 }
 
 TEST(ModbusClient, ResponseWithoutPendingRequestIsDropped) {
@@ -315,7 +321,8 @@ TEST(ModbusClientDeadline, EachRequestsClockStartsWhenItIsSent) {
     link.client->requestTimeoutMs = 300;
     // Every reply comes 200 ms after its request: three in a row take 600 ms, none too late.
     link.peer.onData = [&](const QByteArray&) {
-        QTimer::singleShot(200, &link.peer, [&] { link.peer.send(FakeTcpPeer::frame(0x51, "late but in time")); });
+        QTimer::singleShot(200, &link.peer,
+                           [&] { link.peer.send(FakeTcpPeer::frame(0x51, "late but in time")); });
     };
     auto first = link.client->readCouplerCfg();
     auto second = link.client->readCouplerCfg(); // queued behind the first
@@ -416,5 +423,6 @@ TEST(ModbusClient, ACallerResumedByItsReplyMayDropTheClient) {
     QCoro::Task<void> waiting = dropOnReply();
     peer.send(FakeTcpPeer::frame(0x51, "x") + FakeTcpPeer::frame(0x57, "y"));
     ASSERT_TRUE(waitUntil([&] { return dropped; }));
-    EXPECT_EQ(failureOf(second), QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
+    EXPECT_EQ(failureOf(second),
+              QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
 }

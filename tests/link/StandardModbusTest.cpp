@@ -1,9 +1,9 @@
 // The standard Modbus functions over the coupler client: limits checked before sending, replies
 // checked against their requests, and a round trip through the simulated coupler.
 
+#include "link/StandardModbus.h"
 #include "link/Exceptions.h"
 #include "link/ModbusConnection.h"
-#include "link/StandardModbus.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 
@@ -39,8 +39,7 @@ struct Link {
     std::function<void(const QByteArray&)> onRequest;
 };
 
-template <typename T>
-QString failureOf(QCoro::Task<T> task) {
+template <typename T> QString failureOf(QCoro::Task<T> task) {
     try {
         runTask(std::move(task), 5000);
     } catch (const std::exception& e) {
@@ -64,7 +63,8 @@ TEST(StandardModbus, QuantitiesBeyondTheLimitsAreRefusedBeforeSending) {
         {"0 coils", [&] { return failureOf(link.modbus.readCoils(0, 0)); }},
         {"126 holding registers", [&] { return failureOf(link.modbus.readHoldingRegisters(0, 126)); }},
         {"126 input registers", [&] { return failureOf(link.modbus.readInputRegisters(0, 126)); }},
-        {"1969 coils written", [&] { return failureOf(link.modbus.writeMultipleCoils(0, std::vector<bool>(1969))); }},
+        {"1969 coils written",
+         [&] { return failureOf(link.modbus.writeMultipleCoils(0, std::vector<bool>(1969))); }},
         {"124 registers written",
          [&] { return failureOf(link.modbus.writeMultipleRegisters(0, std::vector<quint16>(124))); }},
         {"no registers written", [&] { return failureOf(link.modbus.writeMultipleRegisters(0, {})); }},
@@ -74,16 +74,19 @@ TEST(StandardModbus, QuantitiesBeyondTheLimitsAreRefusedBeforeSending) {
     EXPECT_NE(failureOf(link.modbus.readHoldingRegisters(65500, 100)), QStringLiteral("<no failure>"))
         << "a range past address 65535";
     testsupport::spinFor(50);
-    EXPECT_TRUE(link.peer.received().isEmpty()) << "nothing was sent: " << link.peer.received().toHex().constData();
+    EXPECT_TRUE(link.peer.received().isEmpty())
+        << "nothing was sent: " << link.peer.received().toHex().constData();
 
     // At the limits the requests go out as the protocol frames them.
     EXPECT_EQ(stdmodbus::readRequest(stdmodbus::fcReadCoils, 0, 2000).toHex(), QByteArray("000007d0"));
-    EXPECT_EQ(stdmodbus::readRequest(stdmodbus::fcReadHoldingRegisters, 7, 125).toHex(), QByteArray("0007007d"));
+    EXPECT_EQ(stdmodbus::readRequest(stdmodbus::fcReadHoldingRegisters, 7, 125).toHex(),
+              QByteArray("0007007d"));
     EXPECT_EQ(stdmodbus::writeMultipleCoilsRequest(0, std::vector<bool>(1968, true)).size(), 5 + 246);
     EXPECT_EQ(stdmodbus::writeMultipleRegistersRequest(1, std::vector<quint16>(123, 0x1234)).size(), 5 + 246);
-    EXPECT_EQ(stdmodbus::writeMultipleCoilsRequest(3, {true, false, true, true, false, false, false, false, true})
-                  .toHex(),
-              QByteArray("00030009020d01"));
+    EXPECT_EQ(
+        stdmodbus::writeMultipleCoilsRequest(3, {true, false, true, true, false, false, false, false, true})
+            .toHex(),
+        QByteArray("00030009020d01"));
     EXPECT_EQ(stdmodbus::writeSingleCoilRequest(4, true).toHex(), QByteArray("0004ff00"));
 }
 
@@ -110,7 +113,10 @@ TEST(StandardModbus, RepliesThatDoNotAnswerTheRequestAreErrors) {
         {"single coil echo of another address", 5, QByteArray::fromHex("0009ff00"),
          [](StandardModbus& m) { return failureOf(m.writeSingleCoil(8, true)); }, malformed},
         {"multiple registers echo of another quantity", 16, QByteArray::fromHex("00000001"),
-         [](StandardModbus& m) { return failureOf(m.writeMultipleRegisters(0, {1, 2})); }, malformed},
+         [](StandardModbus& m) {
+             return failureOf(m.writeMultipleRegisters(0, {1, 2}));
+         },
+         malformed},
         {"exception reply", 0x83, QByteArray::fromHex("02"),
          [](StandardModbus& m) { return failureOf(m.readHoldingRegisters(0, 2)); },
          QStringLiteral("MODBUS ERROR: Illegal Address")},
@@ -143,9 +149,11 @@ TEST(StandardModbus, WritesAreSeenByLaterReadsOfTheSimulatedCoupler) {
               (std::vector<bool>{true, false, true, false, false, false, false, true}));
     runTask(modbus.writeMultipleRegisters(2, {4095, 1000}));
     runTask(modbus.writeSingleRegister(7, 77));
-    EXPECT_EQ(runTask(modbus.readHoldingRegisters(0, 8)), (std::vector<quint16>{0, 0, 4095, 1000, 0, 0, 0, 77}));
+    EXPECT_EQ(runTask(modbus.readHoldingRegisters(0, 8)),
+              (std::vector<quint16>{0, 0, 4095, 1000, 0, 0, 0, 77}));
     EXPECT_EQ(runTask(modbus.readHoldingRegisters(200, 2)), (std::vector<quint16>{0, 2}));
     // Discrete inputs and input registers: none in this station, so the coupler refuses them.
     EXPECT_EQ(failureOf(modbus.readInputRegisters(0, 1)), QStringLiteral("MODBUS ERROR: Illegal Address"));
-    EXPECT_FALSE(lines.filter(QStringLiteral("2 registers from 2 written: 4095 1000")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.filter(QStringLiteral("2 registers from 2 written: 4095 1000")).isEmpty())
+        << lines.join('\n').toStdString();
 }

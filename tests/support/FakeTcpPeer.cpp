@@ -26,7 +26,9 @@ FakeTcpPeer::~FakeTcpPeer() {
         m_client->abort();
 }
 
-quint16 FakeTcpPeer::port() const { return m_server.serverPort(); }
+quint16 FakeTcpPeer::port() const {
+    return m_server.serverPort();
+}
 
 void FakeTcpPeer::send(const QByteArray& bytes) {
     if (m_client) {

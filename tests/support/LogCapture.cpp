@@ -56,7 +56,9 @@ QStringList LogCapture::lines(const QString& category) const {
     return out;
 }
 
-bool LogCapture::contains(const QString& text) const { return lines().contains(text); }
+bool LogCapture::contains(const QString& text) const {
+    return lines().contains(text);
+}
 
 bool LogCapture::containsPrefix(const QString& prefix) const {
     for (const auto& l : lines())

@@ -14,7 +14,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    QStringList lines() const;                      // every message, in order
+    QStringList lines() const;                        // every message, in order
     QStringList lines(const QString& category) const; // messages of one category
     bool contains(const QString& text) const;         // some line equals text
     bool containsPrefix(const QString& prefix) const; // some line starts with prefix

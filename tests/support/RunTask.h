@@ -4,9 +4,9 @@
 // so tests use this instead.
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QCoro/QCoroTask>
 
 #include <exception>
 #include <optional>
@@ -24,7 +24,8 @@ inline void pump(int maxMs) {
 }
 
 template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done) {
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error,
+                          bool* done) {
     try {
         value->emplace(co_await std::move(task));
     } catch (...) {
@@ -52,8 +53,7 @@ inline void spinUntil(const bool& done, int timeoutMs) {
 }
 } // namespace detail
 
-template <typename T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 30000) {
+template <typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 30000) {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
@@ -74,8 +74,7 @@ inline void runTask(QCoro::Task<void> task, int timeoutMs = 30000) {
 }
 
 // Processes events until the predicate holds or the time is up; returns the predicate.
-template <typename Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000) {
+template <typename Pred> bool waitUntil(Pred pred, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
         if (deadline.hasExpired())

@@ -61,7 +61,8 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
         ASSERT_EQ(table->rowCount(), 1);
         shown = rowOf(table, 0);
         EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("On the device"));
-        EXPECT_NE(table->item(0, 2)->background(), table->item(0, 0)->background()) << "the new value is highlighted";
+        EXPECT_NE(table->item(0, 2)->background(), table->item(0, 0)->background())
+            << "the new value is highlighted";
         d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     });
     testsupport::runTask(home()->_handleConfigureDevice());
@@ -86,7 +87,8 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
 TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     connectToSim();
     EXPECT_TRUE(menu()->isItemActive(QStringLiteral("compareWithFile")));
-    EXPECT_EQ(AppSideMenu::itemLabel(QStringLiteral("compareWithFile")), QString::fromUtf8("Compare with File\u2026"));
+    EXPECT_EQ(AppSideMenu::itemLabel(QStringLiteral("compareWithFile")),
+              QString::fromUtf8("Compare with File\u2026"));
     QTemporaryDir dir;
     const QString same = dir.filePath("same.tarvek");
     ASSERT_TRUE(saveFile(same, coupler->getSlotsConfigFile()).ok);

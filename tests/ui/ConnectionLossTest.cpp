@@ -99,8 +99,7 @@ TEST_F(ConnectionLossTest, AConnectionClosedUnderAnOpenPageShowsOfflineWithinASe
     QElapsedTimer clock;
     clock.start();
     server->closeConnections();
-    ASSERT_TRUE(
-        waitUntil([&] { return !coupler->isConnected && window->pageStack()->depth() == 1; }, 1000))
+    ASSERT_TRUE(waitUntil([&] { return !coupler->isConnected && window->pageStack()->depth() == 1; }, 1000))
         << "still shown online " << clock.elapsed() << " ms after the peer closed";
     EXPECT_LT(clock.elapsed(), 1000);
     RecordProperty("shownOfflineAfterMs", int(clock.elapsed()));

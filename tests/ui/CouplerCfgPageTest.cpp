@@ -2,8 +2,8 @@
 // simulated coupler, and the unsaved-changes guard.
 
 #include "ui/system_config/CouplerCfgPage.h"
-#include "ui/shell/DialogHooks.h"
 #include "coupler/CouplerCfgValidators.h"
+#include "ui/shell/DialogHooks.h"
 
 #include "ScreensFixture.h"
 
@@ -218,8 +218,8 @@ TEST(CouplerCfgPage, CancelLeavesAtOnceBackAsks) {
     ASSERT_TRUE(back);
 
     const auto answered = [] {
-        testsupport::waitUntil([] { return !DialogHooks::hasPending() && !QApplication::activeModalWidget(); },
-                               2000);
+        testsupport::waitUntil(
+            [] { return !DialogHooks::hasPending() && !QApplication::activeModalWidget(); }, 2000);
         testsupport::spinFor(20);
     };
     DialogHooks::setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("stayButton")->click(); });

@@ -73,7 +73,8 @@ protected:
         return shown<FactoryResetDialog2>();
     }
 
-    std::unique_ptr<Tarvek> windowCoupler; // the window's coupler object: made before the window, gone after it
+    std::unique_ptr<Tarvek>
+        windowCoupler; // the window's coupler object: made before the window, gone after it
     std::unique_ptr<MyApp> window;
 };
 

@@ -53,7 +53,8 @@ TEST(IoCheckPage, ShowsTheStationForcesAndReleases) {
     page->requestForce(7, 2, 3000);
     ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().holdingRegister(1) == 3000; }));
     EXPECT_FALSE(DialogHooks::hasPending());
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>(QStringLiteral("forced_7_2"))->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->findChild<QLabel*>(QStringLiteral("forced_7_2"))->isVisible(); }));
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("forced_2_3"))->isVisible());
     EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("forced_2_4"))->isVisible());
 

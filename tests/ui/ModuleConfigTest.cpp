@@ -40,7 +40,8 @@ TEST_F(ModuleConfigTest, CreateOfflineAddExportDisconnectAndOpenGivesTheSameStat
     c.alias = QStringLiteral("LINE-A");
     nextPick(QStringLiteral("TK-403"));
     menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return home()->situation() == MyHomePage::Situation::offline; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return home()->situation() == MyHomePage::Situation::offline; }));
     ASSERT_EQ(station(), QStringList{QStringLiteral("TK-403")});
     EXPECT_EQ(home()->situation(), MyHomePage::Situation::offline);
     EXPECT_EQ(c.alias, QStringLiteral("TARVEK"));

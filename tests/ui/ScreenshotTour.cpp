@@ -5,12 +5,12 @@
 #include "discovery/FactoryResetProcedure.h"
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
+#include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/MyHomePage.h"
-#include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/shell/AppSideMenu.h"
-#include "ui/shell/FileDialogs.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/FileDialogs.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/PageStack.h"
 
@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
         if (coupler.slots.empty())
             home->sideMenu()->tap(QStringLiteral("createOfflineConfigurationFile"));
         else
-            showMyDialog(coupler, [home] { home->rebuild(); }, home);
+            showMyDialog(
+                coupler, [home] { home->rebuild(); }, home);
         settle(200);
     }
     home->tapSlot(0);

@@ -9,8 +9,8 @@
 #include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/io_config/IoCfgPage.h"
 #include "ui/modbus_map/MbMapPage.h"
-#include "ui/system_config/CouplerCfgPage.h"
 #include "ui/shell/Theme.h"
+#include "ui/system_config/CouplerCfgPage.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,9 +21,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace tarvek;
 using apptest::AppTest;
@@ -86,9 +86,9 @@ protected:
                 continue;
             ++seen;
             const QString why = unreachable(b, window.get());
-            EXPECT_TRUE(why.isEmpty()) << screen.toStdString() << " at " << window->width() << "x"
-                                       << window->height() << ": " << name(b).toStdString() << " "
-                                       << why.toStdString();
+            EXPECT_TRUE(why.isEmpty())
+                << screen.toStdString() << " at " << window->width() << "x" << window->height() << ": "
+                << name(b).toStdString() << " " << why.toStdString();
         }
         EXPECT_GT(seen, 0) << screen.toStdString();
     }
@@ -134,7 +134,8 @@ protected:
 TEST_F(WindowLayoutTest, DeviceSelectionWithLongAliasesAtEverySize) {
     ASSERT_TRUE(selection());
     DiscoveryResult found;
-    found.emplace(0, device(QStringLiteral("198.18.0.110"), "A_TWENTY_ONE_CHARS_XY", 1)); // Awaiting Configuration
+    found.emplace(
+        0, device(QStringLiteral("198.18.0.110"), "A_TWENTY_ONE_CHARS_XY", 1)); // Awaiting Configuration
     found.emplace(1, device(QStringLiteral("198.18.0.9"), "LINE-A", 2));
     found.emplace(2, device(QStringLiteral("198.18.0.10"), "OVEN_B_LONG_NAME_HERE", 1));
     selection()->showDevices(found);
@@ -198,7 +199,8 @@ TEST_F(WindowLayoutTest, SystemConfigurationKeepsSaveAndCancelInViewAndClearOfNo
         }
         // Validation messages do not move the buttons.
         const QPoint before = save->mapTo(window.get(), QPoint(0, 0));
-        page->findChild<QLineEdit*>(QStringLiteral("aliasField"))->setText(QStringLiteral("has spaces in it"));
+        page->findChild<QLineEdit*>(QStringLiteral("aliasField"))
+            ->setText(QStringLiteral("has spaces in it"));
         page->findChild<QLineEdit*>(QStringLiteral("ipField"))->setText(QStringLiteral("1.2.3"));
         EXPECT_FALSE(page->validateForm());
         testsupport::spinFor(30);
@@ -250,8 +252,8 @@ TEST_F(WindowLayoutTest, TheWheelOverAStopValueListScrollsTheScreen) {
     const auto wheelDown = [&] {
         QWidget* target = inner->viewport();
         const QPointF at(target->width() / 2.0, target->height() / 2.0);
-        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &wheel);
     };
     wheelDown();
@@ -334,7 +336,8 @@ TEST_F(WindowLayoutTest, SideMenuLabelsAreShownWhole) {
         EXPECT_EQ(joined, label) << "no entry is cut: " << shown.toStdString();
         EXPECT_LE(shown.count(QLatin1Char('\n')), 1);
         for (const QString& line : shown.split(QLatin1Char('\n')))
-            EXPECT_LE(fm.horizontalAdvance(line.trimmed()), AppSideMenu::expandedWidth - 62) << line.toStdString();
+            EXPECT_LE(fm.horizontalAdvance(line.trimmed()), AppSideMenu::expandedWidth - 62)
+                << line.toStdString();
     }
 }
 

@@ -16,23 +16,26 @@ QPushButton* button(const QString& text, const QString& name, bool filled, QWidg
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                             " padding: 9px 18px; font-size: 15px; font-weight: 600; }")
-                                  .arg(theme::css(theme::primary()))
-                            : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                             " padding: 9px 16px; font-size: 15px; font-weight: 600; }"
-                                             "QPushButton:hover { background: #eef2f7; }")
-                                  .arg(theme::css(theme::primary())));
+    b->setStyleSheet(
+        filled
+            ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                             " padding: 9px 18px; font-size: 15px; font-weight: 600; }")
+                  .arg(theme::css(theme::primary()))
+            : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                             " padding: 9px 16px; font-size: 15px; font-weight: 600; }"
+                             "QPushButton:hover { background: #eef2f7; }")
+                  .arg(theme::css(theme::primary())));
     return b;
 }
 } // namespace
 
-DifferencesDialog::DifferencesDialog(const Labels& labels, const std::vector<compare::Difference>& differences,
-                                     QWidget* parent)
+DifferencesDialog::DifferencesDialog(const Labels& labels,
+                                     const std::vector<compare::Difference>& differences, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("differencesDialog"));
     setWindowTitle(labels.title);
-    setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(26, 22, 26, 16);
     col->setSpacing(14);

@@ -15,10 +15,10 @@ class DifferencesDialog : public QDialog {
     Q_OBJECT
 public:
     struct Labels {
-        QString title;     // window and heading
-        QString sideA;     // column of the first station
-        QString sideB;     // column of the second station
-        QString confirm;   // the confirming button; empty: a Close button only
+        QString title;   // window and heading
+        QString sideA;   // column of the first station
+        QString sideB;   // column of the second station
+        QString confirm; // the confirming button; empty: a Close button only
     };
     DifferencesDialog(const Labels& labels, const std::vector<compare::Difference>& differences,
                       QWidget* parent = nullptr);

@@ -7,13 +7,13 @@
 #include "ui/widgets/StatusDot.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tarvek {
 
@@ -36,7 +36,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width())));
+        QLabel::setText(
+            fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width())));
     }
 
 private:

@@ -3,8 +3,8 @@
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
 #include "ui/device_selection/DeviceCard.h"
-#include "ui/firmware/FleetFirmwareDialog.h"
 #include "ui/device_selection/DeviceText.h"
+#include "ui/firmware/FleetFirmwareDialog.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -242,7 +242,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     rebuildLookupPair();
     _isScanning = true;
     rebuildDeviceList();
-    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)), QStringLiteral("Scan for Devices failed"));
+    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)),
+             QStringLiteral("Scan for Devices failed"));
 }
 
 InitialMenuOptionsPage::~InitialMenuOptionsPage() = default;
@@ -333,7 +334,8 @@ void InitialMenuOptionsPage::scan() {
     _isScanning = true;
     _devices.clear();
     rebuildDeviceList();
-    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)), QStringLiteral("Scan for Devices failed"));
+    runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)),
+             QStringLiteral("Scan for Devices failed"));
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPage> self) {

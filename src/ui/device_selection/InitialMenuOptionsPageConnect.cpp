@@ -75,7 +75,8 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
 }
 
 void InitialMenuOptionsPage::openFactoryResetFor(int entryNumber, const DeviceInfo& device) {
-    runOwned(this, openFactoryReset(this, m_coupler, entryNumber, device), QStringLiteral("Factory Reset failed"));
+    runOwned(this, openFactoryReset(this, m_coupler, entryNumber, device),
+             QStringLiteral("Factory Reset failed"));
 }
 
 QCoro::Task<void> InitialMenuOptionsPage::lookup(bool thenFactoryReset) {
@@ -166,8 +167,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
     ConnectOutcome outcome = ConnectOutcome::notConnected;
     try {
         // The call is its own statement: no temporaries live inside the co_await expression.
-        QCoro::Task<ConnectOutcome> sequence =
-            runConnectSequence(coupler, address, port, mac, notify);
+        QCoro::Task<ConnectOutcome> sequence = runConnectSequence(coupler, address, port, mac, notify);
         outcome = co_await std::move(sequence);
     } catch (const std::exception& e) {
         notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});

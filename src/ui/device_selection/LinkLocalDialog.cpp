@@ -32,7 +32,8 @@ QString LinkLocalDialog::bodyText(const QString& address) {
 LinkLocalDialog::LinkLocalDialog(const QString& address, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("linkLocalDialog"));
     setWindowTitle(QStringLiteral("APIPA Address Detected"));
-    setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(28, 22, 28, 16);
     col->setSpacing(14);

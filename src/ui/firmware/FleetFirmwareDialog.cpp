@@ -25,7 +25,8 @@ FleetFirmwareDialog::FleetFirmwareDialog(std::vector<fleet::Target> targets, QWi
     : QDialog(parent), m_targets(std::move(targets)) {
     setObjectName(QStringLiteral("fleetFirmwareDialog"));
     setWindowTitle(QStringLiteral("Update Firmware on Selected"));
-    setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(26, 22, 26, 16);
     col->setSpacing(12);
@@ -84,9 +85,11 @@ FleetFirmwareDialog::FleetFirmwareDialog(std::vector<fleet::Target> targets, QWi
     m_start = new QPushButton(QStringLiteral("Update"), this);
     m_start->setObjectName(QStringLiteral("startButton"));
     m_start->setEnabled(false);
-    m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                          " padding: 9px 18px; font-weight: 600; } QPushButton:disabled { background: #b8c4d4; }")
-                               .arg(theme::css(theme::primary())));
+    m_start->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+            " padding: 9px 18px; font-weight: 600; } QPushButton:disabled { background: #b8c4d4; }")
+            .arg(theme::css(theme::primary())));
     connect(m_start, &QPushButton::clicked, this, &FleetFirmwareDialog::start);
     buttons->addWidget(m_close);
     buttons->addWidget(m_start);
@@ -103,8 +106,8 @@ void FleetFirmwareDialog::selectFile() {
 }
 
 QCoro::Task<void> FleetFirmwareDialog::runSelectFile(QPointer<FleetFirmwareDialog> self) {
-    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Select firmware file"), QString(),
-                                                            QStringLiteral("Firmware (*.bin)"));
+    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Select firmware file"),
+                                                            QString(), QStringLiteral("Firmware (*.bin)"));
     const QString path = co_await std::move(asking);
     if (!self)
         co_return;
@@ -153,19 +156,23 @@ void FleetFirmwareDialog::setRow(int index, const QString& status, std::optional
     if (index < 0 || index >= int(m_status.size()))
         return;
     m_status[size_t(index)]->setText(status);
-    m_status[size_t(index)]->setStyleSheet(failed ? QStringLiteral("color: %1;").arg(theme::css(theme::red())) : QString());
+    m_status[size_t(index)]->setStyleSheet(failed ? QStringLiteral("color: %1;").arg(theme::css(theme::red()))
+                                                  : QString());
     if (percent)
         m_bars[size_t(index)]->setValue(std::clamp(*percent, 0, 100));
 }
 
-QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self, std::vector<fleet::Target> targets,
+QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self,
+                                           std::vector<fleet::Target> targets,
                                            fleet::DeviceProcedure procedure, fleet::RunOptions options) {
     fleet::RunObserver observer;
     observer.changed = [self](int index, const fleet::DeviceResult& r) {
         if (!self)
             return;
         switch (r.state) {
-        case fleet::DeviceState::running: self->setRow(index, QStringLiteral("Connecting..."), 0); break;
+        case fleet::DeviceState::running:
+            self->setRow(index, QStringLiteral("Connecting..."), 0);
+            break;
         case fleet::DeviceState::succeeded:
             // "v1.0.0 -> v1.2.0: <last status>": the versions say enough in a row.
             self->setRow(index,
@@ -177,7 +184,8 @@ QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self, s
         case fleet::DeviceState::failed:
             self->setRow(index, QStringLiteral("Failed: %1").arg(r.message), std::nullopt, true);
             break;
-        default: break;
+        default:
+            break;
         }
     };
     observer.progress = [self](int index, const QString& status) {
@@ -186,7 +194,8 @@ QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self, s
         const int space = int(status.indexOf(' '));
         bool ok = false;
         const int percent = space > 0 ? status.left(space).chopped(1).toInt(&ok) : 0;
-        self->setRow(index, ok ? status.mid(space + 1) : status, ok ? std::optional<int>(percent) : std::nullopt);
+        self->setRow(index, ok ? status.mid(space + 1) : status,
+                     ok ? std::optional<int>(percent) : std::nullopt);
     };
     auto running = fleet::runFleet(std::move(targets), std::move(procedure), options, observer);
     const std::vector<fleet::DeviceResult> results = co_await running;
@@ -197,9 +206,12 @@ QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self, s
     self->m_finished = true;
     const int ok = int(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.ok(); }));
     self->m_summary->setText(QStringLiteral("%1 of %2 devices updated").arg(ok).arg(results.size()) +
-                             (ok == int(results.size()) ? QString() : QStringLiteral(", %1 failed").arg(int(results.size()) - ok)));
-    self->m_summary->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
-                                       .arg(theme::css(ok == int(results.size()) ? theme::green() : theme::red())));
+                             (ok == int(results.size())
+                                  ? QString()
+                                  : QStringLiteral(", %1 failed").arg(int(results.size()) - ok)));
+    self->m_summary->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
+            .arg(theme::css(ok == int(results.size()) ? theme::green() : theme::red())));
     self->m_close->setEnabled(true);
 }
 

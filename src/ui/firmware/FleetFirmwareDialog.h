@@ -4,9 +4,9 @@
 // the end. A failure on one device never stops or hides the others. The dialog cannot be closed
 // while the updates run.
 
+#include "firmware/FirmwareImage.h"
 #include "fleet/FleetProcedures.h"
 #include "fleet/FleetTargets.h"
-#include "firmware/FirmwareImage.h"
 
 #include <QDialog>
 

@@ -123,8 +123,8 @@ QCoro::Task<void> UpdateFirmwarePage::selectFile() {
 QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage> self) {
     if (!self)
         co_return;
-    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Select firmware file"),
-                                                            QDir::homePath(), QStringLiteral("Firmware (*.bin)"));
+    QCoro::Task<QString> asking = FileDialogs::openFileName(
+        self, QStringLiteral("Select firmware file"), QDir::homePath(), QStringLiteral("Firmware (*.bin)"));
     const QString path = co_await std::move(asking);
     if (!self)
         co_return;

@@ -4,10 +4,10 @@
 #include "ui/shell/Theme.h"
 #include "ui/system_config/FormParts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>

@@ -4,8 +4,8 @@
 
 #include "modules/ConfigScreenBuilder.h"
 
-#include <QFrame>
 #include <QAbstractScrollArea>
+#include <QFrame>
 #include <QList>
 
 class QLabel;

@@ -92,8 +92,9 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
         Q_EMIT closeRequested();
         popPage(this);
     });
-    connect(sendButton, &QPushButton::clicked, this,
-            [this] { runOwned(this, runSend(QPointer<IoCfgPage>(this), &coupler), QStringLiteral("Send failed")); });
+    connect(sendButton, &QPushButton::clicked, this, [this] {
+        runOwned(this, runSend(QPointer<IoCfgPage>(this), &coupler), QStringLiteral("Send failed"));
+    });
 }
 
 QCoro::Task<void> IoCfgPage::send() {

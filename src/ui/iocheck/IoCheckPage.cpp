@@ -73,8 +73,10 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
     p.setPen(QPen(theme::border(), 1));
     p.drawRect(area);
     p.setPen(Qt::darkGray);
-    p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignLeft, QStringLiteral("-60 s"));
-    p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignRight, QStringLiteral("now"));
+    p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignLeft,
+               QStringLiteral("-60 s"));
+    p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignRight,
+               QStringLiteral("now"));
     if (m_samples.empty())
         return;
     double lo = m_samples.front().second, hi = lo;
@@ -111,7 +113,8 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     IoReleases::track(m_check);
     setObjectName(QStringLiteral("ioCheckPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#ioCheckPage { background: %1; }").arg(theme::css(theme::surface())));
+    setStyleSheet(
+        QStringLiteral("QWidget#ioCheckPage { background: %1; }").arg(theme::css(theme::surface())));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -420,9 +423,10 @@ void IoCheckPage::refreshForceMarks() {
         if (!row.forced)
             continue;
         const IoPoint& p = list.points[k];
-        const auto force = std::find_if(m_check->forces().begin(), m_check->forces().end(), [&](const IoForce& f) {
-            return f.point.type == p.type && f.point.address == p.address;
-        });
+        const auto force =
+            std::find_if(m_check->forces().begin(), m_check->forces().end(), [&](const IoForce& f) {
+                return f.point.type == p.type && f.point.address == p.address;
+            });
         const bool forced = force != m_check->forces().end();
         row.forced->setVisible(forced);
         if (row.coilSwitch)
@@ -450,11 +454,12 @@ QCoro::Task<void> IoCheckPage::forceFlow(int slot, int channel, double value) {
     }
     const bool confirmed = m_coupler.client && g_confirmedFor.lock() == m_coupler.client;
     if (!confirmed) {
-        auto* dialog = new QuestionDialog(
-            QStringLiteral("Force outputs"), confirmText,
-            {Answer{QStringLiteral("Cancel"), QStringLiteral("cancelButton"), QDialog::Rejected, theme::grey()},
-             Answer{QStringLiteral("Force"), QStringLiteral("forceButton"), QDialog::Accepted, theme::red(), true}},
-            window());
+        auto* dialog = new QuestionDialog(QStringLiteral("Force outputs"), confirmText,
+                                          {Answer{QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
+                                                  QDialog::Rejected, theme::grey()},
+                                           Answer{QStringLiteral("Force"), QStringLiteral("forceButton"),
+                                                  QDialog::Accepted, theme::red(), true}},
+                                          window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto asked = showModal(dialog);
         const int answer = co_await asked;
@@ -487,7 +492,8 @@ QCoro::Task<void> IoCheckPage::releaseFlow() {
     if (!self)
         co_return;
     if (!failures.isEmpty())
-        showToast(this, QStringLiteral("Not released: ") + failures.join(QStringLiteral("; ")), theme::red(), 8);
+        showToast(this, QStringLiteral("Not released: ") + failures.join(QStringLiteral("; ")), theme::red(),
+                  8);
     refreshForceMarks();
 }
 

@@ -91,9 +91,9 @@ private:
 
     Tarvek& m_coupler;
     std::shared_ptr<iocheck::IoCheck> m_check; // shared with a release that outlives the page
-    std::vector<PointRow> m_rows;     // as the point list
-    std::vector<StatusRow> m_status;  // as the status list
-    std::vector<QLabel*> m_staleNotes; // per slot (index slot - 1)
+    std::vector<PointRow> m_rows;              // as the point list
+    std::vector<StatusRow> m_status;           // as the status list
+    std::vector<QLabel*> m_staleNotes;         // per slot (index slot - 1)
     QTimer* m_timer = nullptr;
     QPushButton* m_pause = nullptr;
     QSpinBox* m_rate = nullptr;

@@ -23,8 +23,7 @@ constexpr int appBarHeight = 56;
 } // namespace
 
 MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidget* parent)
-    : QWidget(parent), coupler(shown), title(std::move(title)),
-      packageInfo(std::move(packageInfo)) {
+    : QWidget(parent), coupler(shown), title(std::move(title)), packageInfo(std::move(packageInfo)) {
     setObjectName(QStringLiteral("myHomePage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#myHomePage { background: %1; }").arg(theme::css(theme::surface())));
@@ -78,7 +77,8 @@ MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidge
     };
     o.onOpenOfflineConfigurationFile = [self] {
         if (self)
-            runOwned(self, self->openOfflineConfiguration(), QStringLiteral("Open Offline Configuration failed"));
+            runOwned(self, self->openOfflineConfiguration(),
+                     QStringLiteral("Open Offline Configuration failed"));
     };
     o.itemEnabled = itemEnabledFor(coupler);
     o.onWidthChanged = [self](double w) {

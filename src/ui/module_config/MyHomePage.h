@@ -63,8 +63,9 @@ public:
     void _handleSideMenuWidthChange(double width);
     void _navigateToSystemConfigPage();
 
-    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook). Handled once, from the event loop: a red notice,
-    // the coupler disconnected, the station kept as offline work, every page above this one closed.
+    // The coupler's connection was lost behind the user's back (the coupler's onConnectionLost hook). Handled
+    // once, from the event loop: a red notice, the coupler disconnected, the station kept as offline work,
+    // every page above this one closed.
     void connectionLost(const QString& reason);
 
     // Import refused: no module list was read from the device to check the file against.

@@ -111,10 +111,10 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
         if (read.ok) {
             const std::vector<compare::Difference> diffs = compare::compareStations(onDevice, c);
             if (!diffs.empty()) {
-                auto* dialog = new DifferencesDialog({QStringLiteral("Configure: changes to write"),
-                                                      QStringLiteral("On the device"), QStringLiteral("To write"),
-                                                      QStringLiteral("Configure")},
-                                                     diffs, self->window());
+                auto* dialog = new DifferencesDialog(
+                    {QStringLiteral("Configure: changes to write"), QStringLiteral("On the device"),
+                     QStringLiteral("To write"), QStringLiteral("Configure")},
+                    diffs, self->window());
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 auto shown = showModal(dialog);
                 const int answer = co_await shown;
@@ -235,12 +235,14 @@ QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline)
         // file that cannot be loaded goes to the import, which says why.
         Tarvek fromFile;
         const compare::LoadResult loaded = compare::loadStationFile(fromFile, path);
-        const std::vector<compare::Difference> diffs =
-            loaded.ok ? compare::compareStations(self->coupler, fromFile) : std::vector<compare::Difference>{};
+        const std::vector<compare::Difference> diffs = loaded.ok
+                                                           ? compare::compareStations(self->coupler, fromFile)
+                                                           : std::vector<compare::Difference>{};
         if (!diffs.empty()) {
-            auto* dialog = new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
-                                                  QFileInfo(path).fileName(), QStringLiteral("Import")},
-                                                 diffs, self->window());
+            auto* dialog =
+                new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
+                                       QFileInfo(path).fileName(), QStringLiteral("Import")},
+                                      diffs, self->window());
             dialog->setObjectName(QStringLiteral("importDifferencesDialog"));
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             QCoro::Task<int> shown = showModal(dialog);

@@ -28,7 +28,8 @@ QStringList AboutDialog::licenceLines() {
 namespace {
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; padding: 10px 0px 0px 0px; margin: 0px;"));
+    l->setStyleSheet(
+        QStringLiteral("font-weight: 700; font-size: 15px; padding: 10px 0px 0px 0px; margin: 0px;"));
     return l;
 }
 

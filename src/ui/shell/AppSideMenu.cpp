@@ -96,7 +96,8 @@ QString AppSideMenu::menuLabelLines(const QString& label, const QFontMetrics& fm
     const QString pad = QStringLiteral("  ");
     if (fm.horizontalAdvance(label) <= width)
         return pad + label;
-    for (qsizetype at = label.lastIndexOf(QLatin1Char(' ')); at > 0; at = label.lastIndexOf(QLatin1Char(' '), at - 1)) {
+    for (qsizetype at = label.lastIndexOf(QLatin1Char(' ')); at > 0;
+         at = label.lastIndexOf(QLatin1Char(' '), at - 1)) {
         const QString first = label.left(at);
         if (fm.horizontalAdvance(first) <= width)
             return pad + first + QLatin1Char('\n') + pad +

@@ -79,10 +79,11 @@ inline QString dialogButtonStyle(const QColor& color, bool filled) {
                               "QPushButton:hover { background: %2; }"
                               "QPushButton:disabled { background: #b0bec5; }")
             .arg(css(color), css(color.darker(115)));
-    return QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 6px;"
-                          " padding: 9px 16px; font-size: 15px; font-weight: 600; }"
-                          "QPushButton:hover { background: #eef2f7; }"
-                          "QPushButton:disabled { color: #9e9e9e; }")
+    return QStringLiteral(
+               "QPushButton { background: transparent; color: %1; border: none; border-radius: 6px;"
+               " padding: 9px 16px; font-size: 15px; font-weight: 600; }"
+               "QPushButton:hover { background: #eef2f7; }"
+               "QPushButton:disabled { color: #9e9e9e; }")
         .arg(css(color));
 }
 

@@ -2,8 +2,8 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
-#include "coupler/CouplerTexts.h"
 #include "coupler/CouplerCfgValidators.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/SystemConfigForm.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/OwnedTask.h"
@@ -41,7 +41,6 @@ using namespace couplercfg;
 namespace {
 // Room under the form box for the snack bar (two lines of text and its progress bar).
 constexpr int snackRoom = 96;
-
 
 const char* const fieldStyle =
     "QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 8px 10px; font-size: 15px; "
@@ -107,7 +106,8 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     if (auto* back = bar->findChild<QToolButton*>(QStringLiteral("backButton"))) {
         // Leaving by the back arrow goes through the unsaved-changes guard.
         QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
-        connect(back, &QToolButton::clicked, this, [this] { runOwned(this, leave(), QStringLiteral("Back failed")); });
+        connect(back, &QToolButton::clicked, this,
+                [this] { runOwned(this, leave(), QStringLiteral("Back failed")); });
     }
     outer->addWidget(bar);
 
