@@ -5,7 +5,7 @@
 // 10-second start watchdog. A dialog shows the state on changed() and acts on finished().
 //
 // Typical use by a dialog:
-//   auto* s = new FirmwareUpdateSession(Tarvek::instance(), bytes, dialog);
+//   auto* s = new FirmwareUpdateSession(coupler, bytes, dialog);
 //   connect(s, &FirmwareUpdateSession::changed, dialog, &Dialog::rebuild);
 //   connect(s, &FirmwareUpdateSession::finished, dialog, [..] { if (s->isSuccess()) onComplete(); });
 //   s->start();              // when the dialog is first shown
