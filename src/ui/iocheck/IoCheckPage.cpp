@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace tarvek {
 
@@ -303,7 +304,8 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
     }
     column->addLayout(rows);
 
-    auto* statusGrid = new QGridLayout();
+    // Owned here until it joins the column (a slot without status bits has none to show).
+    auto statusGrid = std::make_unique<QGridLayout>();
     int n = 0;
     for (size_t b = 0; b < list.status.size(); ++b) {
         if (list.status[b].slot != slot)
@@ -318,7 +320,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
     }
     if (n > 0) {
         column->addWidget(new QLabel(QStringLiteral("<b>Status</b>"), panel));
-        column->addLayout(statusGrid);
+        column->addLayout(statusGrid.release());
     }
     return panel;
 }
