@@ -26,9 +26,11 @@ using namespace tarvek;
 namespace {
 
 // The request deadline the runs use (--timeout), and what a failing run may take beyond the
-// waits it is entitled to (process start, a reconnect, the firmware's pauses).
+// waits it is entitled to (process start, a reconnect, the firmware's pauses). A sanitizer-built
+// tool on a busy machine took 4.1 s for a whole configure run whose connection closed at once, so
+// the margin is generous; a run that waited on the device would still hit the 30 s cap of runTool.
 const QString deadline = QStringLiteral("0.3");
-constexpr int marginMs = 3000;
+constexpr int marginMs = 8000;
 
 struct Station {
     sim::SimCoupler device;
