@@ -1,6 +1,7 @@
 // Which modules are attached (0x49) and the I/O configuration block of all slots (0x53 read,
 // 0x52 write): eight 90-byte records, record k for the slot at position k + 1.
 
+#include "coupler/DeviceModuleCheck.h"
 #include "coupler/Tarvek.h"
 
 #include "common/Bytes.h"
@@ -99,29 +100,30 @@ QCoro::Task<bool> Tarvek::checkSlotsAgainstDevice() {
     co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
-    const ModbusResult request = client->requestSlotIDs();
-    QByteArray reply;
-    try {
-        reply = co_await request;
-    } catch (const std::exception& e) {
-        throw TarvekException(
-            QStringLiteral("The device's module list could not be read (%1)").arg(errorText(e)));
-    }
-    std::vector<quint32> device;
-    for (quint32 id : parseSlotIds(reply))
-        if (id != 0)
-            device.push_back(id);
+    QCoro::Task<DeviceModuleCheck> checking = checkDeviceModules(*this);
+    const DeviceModuleCheck check = co_await std::move(checking);
+    using Result = DeviceModuleCheck::Result;
     const auto name = [](quint32 id) { return QStringLiteral("0x%1").arg(id, 8, 16, QChar('0')); };
-    if (device.size() != slots.size())
+    switch (check.result) {
+    case Result::matches:
+        co_return true;
+    case Result::notConnected:
+        co_return false;
+    case Result::unreadable:
+    case Result::timedOut:
+        throw TarvekException(
+            QStringLiteral("The device's module list could not be read (%1)").arg(check.reason));
+    case Result::different:
+        break;
+    }
+    if (check.slot < 0)
         throw TarvekException(QStringLiteral("The device has %1 module(s), the configuration %2")
-                                  .arg(device.size())
-                                  .arg(slots.size()));
-    for (size_t i = 0; i < device.size(); ++i)
-        if (device[i] != slots[i]->slotCfg.id)
-            throw TarvekException(QStringLiteral("Slot %1: the device has module %2, the configuration %3")
-                                      .arg(i + 1)
-                                      .arg(name(device[i]), name(slots[i]->slotCfg.id)));
-    co_return true;
+                                  .arg(check.deviceIds.size())
+                                  .arg(check.stationIds.size()));
+    const size_t i = size_t(check.slot);
+    throw TarvekException(QStringLiteral("Slot %1: the device has module %2, the configuration %3")
+                              .arg(i + 1)
+                              .arg(name(check.deviceIds[i]), name(check.stationIds[i])));
 }
 
 QCoro::Task<void> Tarvek::getSlotConfig() {

@@ -1,6 +1,6 @@
 #include "ui/io_config/IoCfgPage.h"
 
-#include "ui/module_config/DeviceModuleCheck.h"
+#include "coupler/DeviceModuleCheck.h"
 
 #include "coupler/ConnectSequence.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
