@@ -3,7 +3,8 @@
 // program writes one line to stderr as soon as its first window has been exposed and drawn, then
 // quits:
 //   first-paint monotonic-us=<CLOCK_MONOTONIC in microseconds> vmhwm-kib=<peak resident memory>
-// Without the variable nothing is installed.
+// With TARVEK_FIRST_PAINT_SMAPS=<file> as well, a copy of /proc/self/smaps at that moment is
+// written to <file> (which mappings the peak is made of). Without the variables nothing is installed.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -49,6 +50,11 @@ protected:
                                  static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000,
                                  peakResidentKiB());
                     std::fflush(stderr);
+                    const QString copy = qEnvironmentVariable("TARVEK_FIRST_PAINT_SMAPS");
+                    QFile smaps(QStringLiteral("/proc/self/smaps"));
+                    QFile out(copy);
+                    if (!copy.isEmpty() && smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                        out.write(smaps.readAll());
                     QCoreApplication::exit(0);
                 });
             }

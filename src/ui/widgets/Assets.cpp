@@ -58,9 +58,11 @@ const QList<int>& windowIconSizes() {
 }
 
 QIcon applicationIcon() {
+    // Not QIcon::addFile: it asks the reader for the file's format, and the reader then loads and
+    // asks every image format plugin installed (with their libraries, about 1.5 MiB at start).
     QIcon icon;
     for (int size : windowIconSizes())
-        icon.addFile(iconResource(size), QSize(size, size));
+        icon.addPixmap(loadAsset(iconResource(size)));
     return icon;
 }
 
