@@ -108,9 +108,13 @@ public:
     // coroutine waits: it is stopped and released as soon as the wait ends either way.
     struct TimedAwaiter {
         struct TimerRelease {
+            std::shared_ptr<bool> fired;
             void operator()(QTimer* t) const {
                 t->stop();
-                t->deleteLater(); // it may be the timer whose signal is running right now
+                if (*fired)
+                    t->deleteLater(); // the waiter resumed from this timer's own signal
+                else
+                    delete t; // at once: a deferred delete would cost the event loop a round per wait
             }
         };
         std::shared_ptr<State> s;
@@ -124,7 +128,7 @@ public:
             s->waiters.push_back(h);
             auto state = s;
             auto flag = timedOut;
-            timer.reset(new QTimer(), TimerRelease{});
+            timer.reset(new QTimer(), TimerRelease{flag});
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [state, flag, h] {

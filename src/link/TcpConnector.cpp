@@ -6,6 +6,8 @@
 #include "link/Mbap.h"
 #include "link/Util.h"
 
+#include <sys/socket.h>
+
 Q_LOGGING_CATEGORY(lcTcpConnector, "TcpConnector", QtInfoMsg)
 
 namespace tarvek {
@@ -91,8 +93,22 @@ bool TcpConnector::write(int functionCode, const QByteArray& payload) {
     frame.append(char(functionCode));
     frame.append(payload);
     qCDebug(lcTcpConnector).noquote() << "SEND: " + dumpHexToString(frame);
-    socket->write(frame);
-    socket->flush(); // out now, not on the next round of the event loop
+    // Out now, not on the next round of the event loop. The frame goes to the kernel directly
+    // while nothing waits in the socket's own buffer: QTcpSocket::write and flush would turn the
+    // write notifier on and off for every frame, and under the GLib event dispatcher each turn
+    // wakes the event loop (two more system calls per request). What the kernel does not take at
+    // once, and any error, is left to the socket, which buffers the rest and reports as usual.
+    qint64 sent = 0;
+    if (socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(socket->socketDescriptor()), frame.constData(), size_t(frame.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent = n;
+    }
+    if (sent < frame.size()) {
+        socket->write(frame.constData() + sent, frame.size() - sent);
+        socket->flush();
+    }
     return true;
 }
 
