@@ -26,6 +26,14 @@ failures=0
 check() { # check NAME CONDITION-EXIT-STATUS
   if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
 }
+alias_is() { # alias_is ALIAS : the coupler's system block shows this alias (says what it saw if not)
+  local seen seen_rc
+  seen="$("$TOOL" system 198.18.0.10:5020 2>&1)"
+  seen_rc=$?
+  if [ $seen_rc -eq 0 ] && printf '%s\n' "$seen" | grep -q "^Device Alias: *$1\$"; then return 0; fi
+  printf 'system exited %s and said:\n%s\n' "$seen_rc" "$seen"
+  return 1
+}
 run() { # run ARGS... : sets rc, out, err
   out="$("$TOOL" "$@" 2>/tmp/tarvek_lab_err.$$)"
   rc=$?
@@ -67,7 +75,7 @@ run identify 02:00:00:00:00:99
 check "identify of an absent MAC exits 1 with a message" $?
 
 run system 198.18.0.10:5020 --alias Renamed
-[ $rc -eq 0 ] && "$TOOL" system 198.18.0.10:5020 | grep -q '^Device Alias: *Renamed$'
+[ $rc -eq 0 ] && alias_is Renamed
 check "system renames the coupler in the lab" $?
 
 run factory-reset 02:00:00:00:00:10 --yes
@@ -78,7 +86,7 @@ Device restarted. Sending final reset command...
 Factory reset completed successfully."
 [ "$out" = "$expected" ]
 check "factory-reset reports the states in order" $?
-"$TOOL" system 198.18.0.10:5020 | grep -q '^Device Alias: *TARVEK$'
+alias_is TARVEK
 check "factory-reset restored the factory alias" $?
 
 run factory-reset 02:00:00:00:00:99 --yes

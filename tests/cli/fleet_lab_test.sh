@@ -93,7 +93,8 @@ if [ "$PHASE" = fifty ]; then
   rc=$?
   [ $rc -eq 0 ] && echo "$out" | grep -q "^50 of 50 devices succeeded$"
   check "system --discovered --keepalive on 50 couplers" $?
-  "$TOOL" system 198.18.0.59 | grep -q '^TCP Keepalive Interval: 45 seconds$'
+  # grep reads all of it: with -q it could close the pipe early and, under pipefail, fail the tool
+  "$TOOL" system 198.18.0.59 | grep '^TCP Keepalive Interval: 45 seconds$' >/dev/null
   check "the last coupler keeps the new keepalive" $?
 fi
 
