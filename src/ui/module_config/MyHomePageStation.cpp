@@ -256,27 +256,27 @@ QWidget* MyHomePage::_buildConfigCard() {
     tile(QStringLiteral("Watchdog Timeout Behavior"), couplertexts::linkDownText(coupler.linkDownBehavior));
     col->addSpacing(6);
 
-    auto* edit = new QPushButton(QStringLiteral("  Edit Configuration"), card);
-    edit->setObjectName(QStringLiteral("editConfigurationButton"));
-    edit->setIcon(icon(IconKind::settings, Qt::white, 20));
-    edit->setCursor(Qt::PointingHandCursor);
-    edit->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                       " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(theme::css(theme::primary()), theme::css(theme::primaryDark())));
+    // The card's two actions: a filled button with a white icon, darker when hovered.
+    const auto actionButton = [card](const QString& text, const char* name, IconKind kind, const QColor& fill,
+                                     const QString& hoverFill) {
+        auto* b = new QPushButton(QStringLiteral("  ") + text, card);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(icon(kind, Qt::white, 20));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                           " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(theme::css(fill), hoverFill));
+        return b;
+    };
+    auto* edit = actionButton(QStringLiteral("Edit Configuration"), "editConfigurationButton",
+                              IconKind::settings, theme::primary(), theme::css(theme::primaryDark()));
     connect(edit, &QPushButton::clicked, this, &MyHomePage::_navigateToSystemConfigPage);
     col->addWidget(edit);
     if (coupler.isConnected) {
-        auto* reset = new QPushButton(QStringLiteral("  Factory Reset"), card);
-        reset->setObjectName(QStringLiteral("factoryResetButton"));
-        reset->setIcon(icon(IconKind::warning, Qt::white, 20));
-        reset->setCursor(Qt::PointingHandCursor);
-        reset->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                           " padding: 7px 12px; font-size: 14px; font-weight: 600; }"
-                           "QPushButton:hover { background: #b71c1c; }")
-                .arg(theme::css(theme::red())));
+        auto* reset = actionButton(QStringLiteral("Factory Reset"), "factoryResetButton", IconKind::warning,
+                                   theme::red(), QStringLiteral("#b71c1c"));
         connect(reset, &QPushButton::clicked, this, [this] {
             runOwned(this, openFactoryReset(this, coupler, 0, recordOf(coupler)),
                      QStringLiteral("Factory Reset failed"));
