@@ -44,16 +44,15 @@ QCoro::Task<DeviceModuleCheck> checkDeviceModules(Tarvek& coupler) {
     } catch (const std::exception& e) {
         check.reason = errorText(e);
     }
+    std::vector<quint32> listed;
     if (check.reason.isEmpty() && reply.size() % 4 != 0)
         check.reason = QStringLiteral("%1 bytes is not a multiple of 4").arg(reply.size());
-    if (!check.reason.isEmpty())
-        co_return ending(Result::unreadable,
-                         QStringLiteral("The device's module list could not be read: ") + check.reason);
-    std::vector<quint32> listed;
-    try {
-        listed = Tarvek::parseSlotIds(reply); // also refuses more modules than a coupler holds
-    } catch (const std::exception& e) {
-        check.reason = errorText(e);
+    if (check.reason.isEmpty()) {
+        try {
+            listed = Tarvek::parseSlotIds(reply); // also refuses more modules than a coupler holds
+        } catch (const std::exception& e) {
+            check.reason = errorText(e);
+        }
     }
     if (!check.reason.isEmpty())
         co_return ending(Result::unreadable,
