@@ -12,7 +12,7 @@ VERSION="$2"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian; do
   command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/setup installs it)"
 done
 
@@ -29,6 +29,10 @@ cpack --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb="$work/out/tarvek-configurator_${VERSION}_amd64.deb"
 [ -f "$deb" ] || { ls "$work/out"; fail "no $(basename "$deb")"; }
 echo "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+step "lintian"
+# Debian's package checker: no error and no warning (information tags are listed, not fatal).
+lintian --fail-on error,warning --info "$deb" 2>&1 | tee "$work/lintian.log" || fail "lintian: $(grep -E '^[EW]:' "$work/lintian.log" | head -5)"
 
 step "control fields"
 dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Depends | tee "$work/control"
@@ -51,7 +55,7 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/tarvek-configurator.svg
   /usr/share/man/man1/tarvek-configurator.1.gz /usr/share/man/man1/tarvek.1.gz /usr/share/man/man1/tarvek-sim.1.gz
   /usr/share/bash-completion/completions/tarvek
-  /usr/share/doc/tarvek-configurator/copyright
+  /usr/share/doc/tarvek-configurator/copyright /usr/share/doc/tarvek-configurator/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/tarvek-configurator.png")
