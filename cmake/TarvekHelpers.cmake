@@ -9,12 +9,16 @@ function(tarvek_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
-# tarvek_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
+# tarvek_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds] [COST n]
+#                 [SPLIT TEST_NAME=GTEST_FILTER ...])
 # One test executable per topic, one ctest entry each. The executable uses the
 # support library's main(), which makes the Qt application object; GUI tests get
 # a QApplication on the offscreen platform.
+# SPLIT runs the executable as several ctest entries, each with a GoogleTest filter, so that
+# its long tests run beside the others (NAME keeps every test no filter names). COST starts a
+# long entry early when ctest runs tests in parallel.
 function(tarvek_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT;COST" "SOURCES;LIBS;SPLIT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tarvek_testmain_gui)
@@ -24,11 +28,29 @@ function(tarvek_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvek_testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TARVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set(tests ${name})
+  set(rest "")
+  foreach(part ${ARG_SPLIT})
+    string(REPLACE "=" ";" pair "${part}")
+    list(GET pair 0 part_name)
+    list(GET pair 1 part_filter)
+    add_test(NAME ${part_name} COMMAND ${name} --gtest_color=no --gtest_filter=${part_filter})
+    list(APPEND tests ${part_name})
+    list(APPEND rest "${part_filter}")
+  endforeach()
+  if(rest)
+    list(JOIN rest ":" rest)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no --gtest_filter=-${rest})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
+  set_tests_properties(${tests} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  if(ARG_COST)
+    set_tests_properties(${tests} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
