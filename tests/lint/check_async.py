@@ -202,12 +202,15 @@ def _loop_findings(code):
 def check_text(text):
     """Findings in one source text: a sorted list of (line, kind, message)."""
     code = strip_noise(text)
-    line_starts = [i for i, c in enumerate(code) if c == "\n"]
-    found = []
-    for pos, kind, what in list(_await_findings(code)) + list(_loop_findings(code)):
-        line = bisect.bisect_left(line_starts, pos) + 1
-        found.append((line, kind, MESSAGES[kind].format(what=what)))
-    return sorted(set(found))
+    hits = list(_await_findings(code)) + list(_loop_findings(code))
+    if not hits:
+        return []
+    line_ends = [m.start() for m in re.finditer("\n", code)]
+    found = set()
+    for pos, kind, what in hits:
+        line = bisect.bisect_left(line_ends, pos) + 1
+        found.add((line, kind, MESSAGES[kind].format(what=what)))
+    return sorted(found)
 
 
 def source_files(paths):
