@@ -198,10 +198,6 @@ tarvek.prefs.tcp_port = Pref.uint("Modbus TCP port", DEFAULT_TCP_PORT,
 
 -- ---- helpers -----------------------------------------------------------------------------------
 
-local function have(tvb, offset, length)
-    return offset >= 0 and length >= 0 and offset + length <= tvb:len()
-end
-
 local function u8(tvb, o) return tvb(o, 1):uint() end
 local function le16(tvb, o) return tvb(o, 2):le_uint() end
 local function le32(tvb, o) return tvb(o, 4):le_uint() end
@@ -371,6 +367,7 @@ local function slot_ids_reply(tvb, o, n, tree)
         tree:add_proto_expert_info(e.inconsistent,
             string.format("%d bytes are not a whole number of 4-byte module IDs", n))
     end
+    if slot == 0 then return "no modules" end
     return string.format("%d module(s): %s", slot, table.concat(models, ", "))
 end
 
@@ -845,7 +842,12 @@ local function dissect_tcp(tvb, pinfo, tree)
         else
             -- Standard functions (and anything else) as Wireshark's Modbus/TCP dissector shows them.
             -- A frame it finds malformed is marked by it; that must not end this loop.
+            local before = tostring(pinfo.cols.info)
             pcall(mbtcp.call, mbtcp, tvb(o, size):tvb(), pinfo, tree)
+            local after = tostring(pinfo.cols.info)
+            if before ~= "" and after:sub(1, #before) ~= before then
+                pinfo.cols.info:set(before .. " | " .. after)
+            end
         end
         o = o + size
         unit = unit + 1
