@@ -137,7 +137,9 @@ f.io_ao = ProtoField.uint8("tarvek.io.ao_bytes", "Analog output bytes", base.DEC
 f.io_status = ProtoField.uint8("tarvek.io.status_bytes", "Status bytes", base.DEC)
 f.io_config_len = ProtoField.uint8("tarvek.io.config_bytes", "Configuration bytes", base.DEC)
 f.io_config = ProtoField.bytes("tarvek.io.config", "Configuration data")
-f.io_option = ProtoField.uint8("tarvek.io.option", "Option byte", base.HEX)
+f.io_marker = ProtoField.uint8("tarvek.io.option.marker", "Option marker", base.HEX)
+f.io_code = ProtoField.uint8("tarvek.io.option.code", "Option code", base.DEC)
+f.io_channels = ProtoField.uint8("tarvek.io.channels_enabled", "Channels enabled", base.DEC)
 f.io_stop = ProtoField.bytes("tarvek.io.stop_values", "Stop values")
 f.io_stop_value = ProtoField.uint16("tarvek.io.stop_value", "Stop value", base.DEC)
 -- address table
@@ -440,6 +442,37 @@ end
 local IO_RECORD = 90
 local IO_RECORDS = 8
 
+-- Configuration bytes come in (marker, code) pairs: 0x40 the highest enabled channel (0-based),
+-- 0x60 burnout/unit, 0x20 range, 0x80 digital filter, 0x21.. the range of channel 1..; a zero
+-- pair is an option not set. The codes' labels depend on the model.
+local OPTION_MARKERS = { [0x60] = "Burnout/unit code", [0x20] = "Range code", [0x80] = "Digital filter code" }
+
+local function config_options(tvb, o, n, tree)
+    for i = 0, n - 1, 2 do
+        if i + 1 >= n then
+            tree:add(f.io_marker, tvb(o + i, 1)):append_text(" (without its code)")
+            break
+        end
+        local marker, code = u8(tvb, o + i), u8(tvb, o + i + 1)
+        local pair = tvb(o + i, 2)
+        local item
+        if marker == 0x40 then
+            item = tree:add(pair, string.format("Channels 1 to %d enabled", code + 1))
+            item:add(f.io_channels, tvb(o + i + 1, 1), code + 1):set_generated()
+        elseif OPTION_MARKERS[marker] then
+            item = tree:add(pair, string.format("%s %d", OPTION_MARKERS[marker], code))
+        elseif marker >= 0x21 and marker <= 0x28 then
+            item = tree:add(pair, string.format("Channel %d range code %d", marker - 0x20, code))
+        elseif marker == 0 and code == 0 then
+            item = tree:add(pair, "(option not set)")
+        else
+            item = tree:add(pair, string.format("Marker 0x%02x, code %d", marker, code))
+        end
+        item:add(f.io_marker, tvb(o + i, 1))
+        item:add(f.io_code, tvb(o + i + 1, 1))
+    end
+end
+
 local function io_record(tvb, o, k, tree)
     local id = le32(tvb, o)
     if id == 0 or id == 0xFFFFFFFF then
@@ -460,9 +493,7 @@ local function io_record(tvb, o, k, tree)
     local nitem = sub:add(f.io_config_len, tvb(o + 9, 1))
     if n >= 1 and n <= 63 then
         local c = sub:add(f.io_config, tvb(o + 10, n))
-        for i = 0, n - 1 do
-            c:add(f.io_option, tvb(o + 10 + i, 1)):prepend_text(string.format("[%d] ", i))
-        end
+        config_options(tvb, o + 10, n, c)
         if count_nonzero(tvb, o + 10 + n, 64 - n) > 0 then
             sub:add_proto_expert_info(e.odd, "Configuration bytes beyond the count are not zero")
         end
@@ -788,6 +819,9 @@ local function bad_tail(tvb, o, pinfo, tree, expert_field, text)
     append_info(pinfo, text)
 end
 
+-- The longest frame: a write of 1024 bytes (the client's limit) plus unit and function.
+local MAX_LENGTH = 1026
+
 local function dissect_tcp(tvb, pinfo, tree)
     local total = tvb:len()
     local o = 0
@@ -815,6 +849,13 @@ local function dissect_tcp(tvb, pinfo, tree)
         if length < 2 then
             bad_tail(tvb, o, pinfo, tree, e.inconsistent,
                 string.format("Length field %d: a frame holds at least the unit and the function", length))
+            return total
+        end
+        if length > MAX_LENGTH then
+            -- No frame of the coupler's is this long; waiting for it would swallow the stream.
+            bad_tail(tvb, o, pinfo, tree, e.inconsistent,
+                string.format("Length field %d: longer than any frame of the coupler (at most %d)", length,
+                    MAX_LENGTH))
             return total
         end
         local size = length + 6

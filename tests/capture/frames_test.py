@@ -133,6 +133,7 @@ CASES = [
     ("length field 1", tcp_to_coupler(mbap(0x57, bytes(8), length=1)), "tarvek.inconsistent"),
     ("protocol identifier 7", tcp_to_coupler(b"\x00\x01\x00\x07\x00\x0a\x01\x57" + bytes(8)),
      "tarvek.inconsistent"),
+    ("length field 1027", tcp_to_coupler(mbap(0x52, bytes(8), length=1027)), "tarvek.inconsistent"),
     ("read request of 5 bytes", tcp_to_coupler(mbap(0x49, bytes(5))), "tarvek.inconsistent"),
     ("slot ID list of 10 bytes", tcp_from_coupler(mbap(0x49, bytes(10))), "tarvek.inconsistent"),
     ("firmware data length 240 with 100 bytes",
