@@ -20,7 +20,7 @@ def custom(frames, function, kind, source=None):
     """The frames of one custom function and kind ("request", "reply", "exception"), in order."""
     found = []
     for f in frames:
-        if f.value("tarvek.func") == str(function) and f.value("tarvek.kind") == kind:
+        if f.value("tarvek.func") == "0x%02x" % function and f.value("tarvek.kind") == kind:
             if source is None or f.value("ip.src") == source:
                 found.append(f)
     return found
