@@ -63,7 +63,7 @@ local TEMP_OPTION_NAMES = { [0] = "none", [1] = "floatIEEE754", [2] = "unitAndDe
 
 local UDP_COMMAND_NAMES = {
     [0] = "Factory reset, initial command",
-    [1] = "Discovery request",
+    [1] = "Discovery",
     [2] = "Identify",
     [4] = "Restart notice",
     [5] = "Factory reset, final command",
