@@ -49,13 +49,13 @@ class Ports:
         return cls.next_port
 
 
-def tcp_to_coupler(data):
-    segment = struct.pack("!HHIIBBHHH", Ports.take(), 502, 1, 1, 0x50, 0x18, 65535, 0, 0)
+def tcp_to_coupler(data, port=502, client_port=None):
+    segment = struct.pack("!HHIIBBHHH", client_port or Ports.take(), port, 1, 1, 0x50, 0x18, 65535, 0, 0)
     return ipv4(6, segment + data, HOST, COUPLER)
 
 
-def tcp_from_coupler(data):
-    segment = struct.pack("!HHIIBBHHH", 502, Ports.take(), 1, 1, 0x50, 0x18, 65535, 0, 0)
+def tcp_from_coupler(data, port=502, client_port=None):
+    segment = struct.pack("!HHIIBBHHH", port, client_port or Ports.take(), 1, 1, 0x50, 0x18, 65535, 0, 0)
     return ipv4(6, segment + data, COUPLER, HOST)
 
 
@@ -197,6 +197,25 @@ def write_pcap(path, frames):
             out.write(struct.pack("<IIII", 1000 + i, 0, len(frame), len(frame)) + frame)
 
 
+def port_preference(lua, checks):
+    """A coupler on port 5020: decoded once the protocol's port preference names it."""
+    frames = [tcp_to_coupler(mbap(0x57, bytes(8)), port=5020, client_port=40000),
+              tcp_from_coupler(mbap(0x57, b"\x02"), port=5020, client_port=40000),
+              tcp_to_coupler(mbap(3, struct.pack(">HH", 0, 2)), port=5020, client_port=40001)]
+    with tempfile.TemporaryDirectory() as work:
+        capture = os.path.join(work, "port.pcap")
+        write_pcap(capture, frames)
+        plain = read_frames(lua, capture)
+        moved = read_frames(lua, capture, ["tarvek.tcp_port:5020", "mbtcp.tcp.port:5020"])
+    checks.check("port 5020 is not decoded by default", not any(f.has("tarvek") for f in plain))
+    checks.check("port 5020 decoded with the port preference",
+                 moved[1].value("tarvek.status") == "operationOk" and moved[1].has("tarvek.request_frame"),
+                 moved[1])
+    checks.check("standard function on port 5020 still goes to Modbus/TCP",
+                 "mbtcp" in moved[2].protocols and moved[2].value("modbus.func_code") == "3"
+                 and not moved[2].has("mbtcp.cannot_classify"), moved[2])
+
+
 def main():
     lua = sys.argv[1]
     if shutil.which("tshark") is None:
@@ -219,6 +238,7 @@ def main():
     for (name, _), frame in zip(CLEAN, decoded[len(CASES):]):
         errors = [m for m in frame.values("_ws.expert.message")]
         checks.check("%s: decoded without expert info" % name, frame.has("tarvek") and not errors, errors)
+    port_preference(lua, checks)
     lua_errors = [f.number for f in decoded if f.has("_ws.lua.error")]
     checks.check("no Lua error in any frame", not lua_errors, lua_errors)
     stopped = [f.number for f in decoded if f.has("tarvek.internal")]
