@@ -64,11 +64,10 @@ mark() {
   fail "the capture never showed the marker $1"
 }
 
-# Both couplers answer before anything is recorded.
+# Both simulators listen before anything is recorded.
 for ip in $IP1 $IP2; do
   for _ in $(seq 100); do
-    "$TOOL" show "$ip" >/dev/null 2>&1 && break
-    [ "$ip" = "$IP2" ] && "$TOOL" discover 2>/dev/null | grep -q "$ip" && break
+    (exec 3<>"/dev/tcp/$ip/502") 2>/dev/null && break
     sleep 0.1
   done
 done
