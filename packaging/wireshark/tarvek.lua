@@ -528,6 +528,7 @@ local function io_block_payload(tvb, o, n, tree)
         tree:add_proto_expert_info(e.long,
             string.format("The I/O configuration block is %d bytes, this one %d", size, n))
     end
+    if #models == 0 then return "no record in use" end
     return string.format("%d record(s) in use: %s", #models, table.concat(models, ", "))
 end
 
