@@ -216,6 +216,27 @@ def port_preference(lua, checks):
                  and not moved[2].has("mbtcp.cannot_classify"), moved[2])
 
 
+def reassembly(lua, checks):
+    """A reply split across TCP segments (inside its header too) is decoded once, whole."""
+    def segment(seq, data, to_coupler):
+        ports = (40000, 502) if to_coupler else (502, 40000)
+        header = struct.pack("!HHIIBBHHH", ports[0], ports[1], seq, 1, 0x50, 0x18, 65535, 0, 0)
+        return ipv4(6, header + data, *((HOST, COUPLER) if to_coupler else (COUPLER, HOST)))
+    reply = mbap(0x53, IO_BLOCK) + mbap(0x57, b"\x02")
+    cut1, cut2 = 300, 8 + 720 + 5
+    frames = [segment(1, mbap(0x53, bytes(8)), True), segment(1, reply[:cut1], False),
+              segment(1 + cut1, reply[cut1:cut2], False), segment(1 + cut2, reply[cut2:], False)]
+    with tempfile.TemporaryDirectory() as work:
+        capture = os.path.join(work, "segments.pcap")
+        write_pcap(capture, frames)
+        decoded = read_frames(lua, capture)
+    checks.check("a block split across segments is decoded whole, with its request",
+                 decoded[2].value("tarvek.func") == "0x53" and not decoded[2].has("tarvek.short")
+                 and decoded[2].value("tarvek.request_frame") == "1", decoded[2])
+    checks.check("a frame whose header was split is decoded",
+                 decoded[3].value("tarvek.status") == "operationOk", decoded[3])
+
+
 def main():
     lua = sys.argv[1]
     if shutil.which("tshark") is None:
@@ -239,6 +260,7 @@ def main():
         errors = [m for m in frame.values("_ws.expert.message")]
         checks.check("%s: decoded without expert info" % name, frame.has("tarvek") and not errors, errors)
     port_preference(lua, checks)
+    reassembly(lua, checks)
     lua_errors = [f.number for f in decoded if f.has("_ws.lua.error")]
     checks.check("no Lua error in any frame", not lua_errors, lua_errors)
     stopped = [f.number for f in decoded if f.has("tarvek.internal")]
