@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree, checks what it holds, validates the
 # desktop file and the AppStream metainfo, unpacks it into a temporary root and runs the three
-# programs from there: both version outputs, the bash completion, and the configurator's start-up
-# check (offscreen, from an empty folder, without network interfaces where that can be arranged).
+# programs from there: both version outputs, the bash completion, the Wireshark dissector (tshark
+# loads it from the unpacked plugin folder) and the configurator's start-up check (offscreen, from
+# an empty folder, without network interfaces where that can be arranged).
 #   check-package.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
 
@@ -56,6 +57,7 @@ expected=(
   /usr/share/man/man1/tarvek-configurator.1.gz /usr/share/man/man1/tarvek.1.gz /usr/share/man/man1/tarvek-sim.1.gz
   /usr/share/bash-completion/completions/tarvek
   /usr/share/doc/tarvek-configurator/copyright /usr/share/doc/tarvek-configurator/changelog.gz
+  /usr/lib/x86_64-linux-gnu/wireshark/plugins/tarvek.lua
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/tarvek-configurator.png")
@@ -114,6 +116,30 @@ grep -qx -- "--link-down" <<<"$(complete_words tarvek system 198.18.0.10 --li)" 
 [ "$(complete_words tarvek system --link-down "" | sort | tr '\n' ' ')" = "disable hold stop " ] ||
   fail "completion of --link-down values: $(complete_words tarvek system --link-down "")"
 echo "completion: commands, options and option values"
+
+step "Wireshark dissector"
+lua_dir=/usr/lib/x86_64-linux-gnu/wireshark/plugins
+if command -v tshark >/dev/null; then
+  # The package's folder is the one an installed tshark reads its global Lua plugins from ...
+  global="$(tshark -G folders 2>/dev/null | sed -n 's/^Global Lua Plugins:[[:space:]]*//p')"
+  [ "$global" = "$lua_dir" ] || fail "tshark's global Lua plugin folder is '$global', the package uses $lua_dir"
+  # ... and tshark loads the unpacked file from there. WIRESHARK_PLUGIN_DIR points tshark at the
+  # unpacked folder; tshark ignores it when run as root, so root runs it as nobody.
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$work"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/empty-home")
+  fi
+  tshark_unpacked() { "${as_user[@]}" env WIRESHARK_PLUGIN_DIR="$root$lua_dir" tshark "$@" 2>"$work/tshark.err"; }
+  tshark_unpacked -G plugins | grep -P "^tarvek\.lua\t.*lua script\t\Q$root$lua_dir/tarvek.lua\E$" ||
+    { cat "$work/tshark.err"; fail "tshark -G plugins does not list the unpacked tarvek.lua"; }
+  tshark_unpacked -G protocols | grep -qP '^TARVEK Coupler Protocol\tTARVEK\ttarvek$' ||
+    { cat "$work/tshark.err"; fail "the dissector did not register its protocol"; }
+  grep -i 'lua' "$work/tshark.err" && fail "tshark reported a Lua error for the dissector"
+  echo "tshark loads tarvek.lua from the unpacked $lua_dir"
+else
+  echo "tshark is not installed (bash scripts/setup installs it): only the file's place is checked"
+fi
 
 step "configurator start-up check (offscreen, empty folder, no pictures on disk)"
 run_check=("$root/usr/bin/tarvek-configurator" --check-startup)
