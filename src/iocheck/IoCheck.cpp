@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tarvek::iocheck {
 
@@ -23,6 +24,7 @@ struct IoCheck::State {
     // The request of each block that has not been answered yet (a late one).
     std::vector<std::optional<ModbusResult>> inFlight;
     std::vector<IoForce> forces;
+    std::vector<IoForce> released; // by the last releaseAll()
 };
 
 namespace {
@@ -50,10 +52,6 @@ int blockOf(const std::vector<IoReadBlock>& blocks, IoPointType type, int addres
     return -1;
 }
 
-QString pointName(const IoPoint& p) {
-    return QStringLiteral("Slot %1 channel %2 (%3)").arg(p.slot).arg(p.channel).arg(p.registerText());
-}
-
 // Modbus exception replies: the device refused the request, so nothing was written.
 bool refusedByDevice(const std::exception& e) {
     return dynamic_cast<const ModbusIllegalFunctionException*>(&e) ||
@@ -65,12 +63,31 @@ bool refusedByDevice(const std::exception& e) {
 
 } // namespace
 
+QString pointName(const IoPoint& p) {
+    return QStringLiteral("Slot %1 channel %2 (%3)").arg(p.slot).arg(p.channel).arg(p.registerText());
+}
+
 QString notReleasedLine(const IoForce& force, const QString& why) {
-    return QStringLiteral("%1 not released, still %2 (was %3): %4")
+    if (force.confirmed)
+        return QStringLiteral("%1 not released, last confirmed value %2: %3")
+            .arg(pointName(force.point))
+            .arg(force.value)
+            .arg(why);
+    return QStringLiteral("%1 not released, written value not confirmed (last confirmed value %2, read "
+                          "before the force): %3")
         .arg(pointName(force.point))
-        .arg(force.value)
         .arg(force.previous)
         .arg(why);
+}
+
+QString releasedLine(const IoForce& force) {
+    return pointName(force.point) + QStringLiteral(" released");
+}
+
+int IoCheck::lateLimitFor(int ratePerSecond, std::optional<int> userDeadlineMs) {
+    if (userDeadlineMs)
+        return std::max(1, *userDeadlineMs);
+    return std::max(defaultLateLimitMs, 1000 / std::max(1, ratePerSecond));
 }
 
 bool IoSnapshot::anyStale() const {
@@ -112,6 +129,10 @@ const IoPointList& IoCheck::points() const {
 
 const std::vector<IoForce>& IoCheck::forces() const {
     return m_state->forces;
+}
+
+std::vector<IoForce> IoCheck::forgetForces() {
+    return std::exchange(m_state->forces, {});
 }
 
 bool IoCheck::isForced(const IoPoint& point) const {
@@ -165,35 +186,78 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
         }
     }
 
-    std::vector<std::vector<quint16>> data(n);
+    // A block not answered by the deadline is asked once more (the first request stays in flight
+    // and its answer counts as well when it comes first) and waited for one more lateLimitMs.
+    std::vector<std::optional<QByteArray>> payloads(n);
+    std::vector<std::optional<ModbusResult>> retries(n);
+    const auto remaining = [](const QDeadlineTimer& d) {
+        return int(std::max<qint64>(0, d.remainingTime()));
+    };
     const QDeadlineTimer deadline(late);
     for (size_t i = 0; i < n; ++i) {
         if (!sent[i])
             continue;
         IoBlockState& b = snap.blocks[i];
         const ModbusResult result = *sent[i];
-        std::optional<QByteArray> payload;
         try {
-            auto awaiter = result.withTimeout(int(std::max<qint64>(0, deadline.remainingTime())));
-            payload = co_await awaiter;
+            auto awaiter = result.withTimeout(remaining(deadline));
+            payloads[i] = co_await awaiter;
         } catch (const std::exception& e) {
             b.reason = errorText(e);
             state->inFlight[i].reset();
             continue;
         }
-        if (!payload) {
-            b.reason = QStringLiteral("No answer within %1 ms").arg(late);
-            continue; // stays in flight: the next cycle does not ask again until it is answered
+        if (payloads[i]) {
+            state->inFlight[i].reset();
+            continue;
         }
-        state->inFlight[i].reset();
+        b.reason = QStringLiteral("No answer within %1 ms").arg(late);
+        try {
+            const QByteArray request =
+                readRequest(readFunction(b.block.type), b.block.address, b.block.count);
+            retries[i] = client->executeFunction(readFunction(b.block.type), request);
+            state->inFlight[i] = retries[i]; // answered after the first one, if at all
+            ++snap.requests;
+        } catch (const std::exception& e) {
+            b.reason = errorText(e);
+        }
+    }
+    const QDeadlineTimer second(late);
+    for (size_t i = 0; i < n; ++i) {
+        if (!retries[i])
+            continue;
+        IoBlockState& b = snap.blocks[i];
+        const ModbusResult retry = *retries[i];
+        try {
+            auto awaiter = retry.withTimeout(remaining(second));
+            payloads[i] = co_await awaiter;
+        } catch (const std::exception& e) {
+            b.reason = errorText(e);
+        }
+        const ModbusResult first = *sent[i];
+        if (!payloads[i] && first.isDone() && !first.hasError()) {
+            auto answered = first.withTimeout(0); // ready: no wait
+            payloads[i] = co_await answered;
+        }
+        if (retry.isDone())
+            state->inFlight[i].reset();
+        // Otherwise the retry stays in flight: the next cycle does not ask again until it is answered.
+    }
+
+    std::vector<std::vector<quint16>> data(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!payloads[i])
+            continue;
+        IoBlockState& b = snap.blocks[i];
         try {
             if (isBitType(b.block.type)) {
-                const std::vector<bool> bits = decodeBits(*payload, b.block.count);
+                const std::vector<bool> bits = decodeBits(*payloads[i], b.block.count);
                 data[i].assign(bits.begin(), bits.end());
             } else {
-                data[i] = decodeRegisters(*payload, b.block.count);
+                data[i] = decodeRegisters(*payloads[i], b.block.count);
             }
             b.stale = false;
+            b.reason.clear();
             b.time = QDateTime::currentDateTimeUtc();
         } catch (const std::exception& e) {
             b.reason = errorText(e);
@@ -301,6 +365,7 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
         });
     };
     const quint16 before = entry()->value;
+    const bool wasConfirmed = entry()->confirmed;
     const bool fresh = known == state->forces.end();
     try {
         if (coil) {
@@ -311,23 +376,55 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
             co_await write;
         }
     } catch (const std::exception& e) {
+        auto it = entry();
         if (refusedByDevice(e)) {
-            auto it = entry();
+            // Refused: nothing was written, the output holds what it held.
             if (fresh && it != state->forces.end())
                 state->forces.erase(it);
-            else if (it != state->forces.end())
+            else if (it != state->forces.end()) {
                 it->value = before;
+                it->confirmed = wasConfirmed;
+            }
+        } else if (it != state->forces.end()) {
+            // No answer: the write may or may not have reached the output.
+            it->value = target;
+            it->confirmed = false;
         }
         throw;
     }
-    if (auto it = entry(); it != state->forces.end())
+    if (auto it = entry(); it != state->forces.end()) {
         it->value = target;
+        it->confirmed = true;
+    }
+}
+
+QCoro::Task<QStringList> IoCheck::forceAgain() {
+    const std::shared_ptr<State> state = m_state;
+    QStringList failures;
+    const std::vector<IoForce> held = state->forces;
+    for (const IoForce& f : held) {
+        try {
+            auto written = force(f.point.slot, f.point.channel, f.value);
+            co_await written;
+        } catch (const std::exception& e) {
+            failures << QStringLiteral("%1 not forced again to %2: %3")
+                            .arg(pointName(f.point))
+                            .arg(f.value)
+                            .arg(errorText(e));
+        }
+    }
+    co_return failures;
+}
+
+const std::vector<IoForce>& IoCheck::lastReleased() const {
+    return m_state->released;
 }
 
 QCoro::Task<QStringList> IoCheck::releaseAll() {
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<ModbusClient> client = connectedClient();
     QStringList failures;
+    state->released.clear();
     std::vector<IoForce> pending(state->forces.rbegin(), state->forces.rend());
     for (const IoForce& f : pending) {
         QString why;
@@ -349,6 +446,7 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
             }
         }
         if (why.isEmpty()) {
+            state->released.push_back(f);
             std::erase_if(state->forces, [&](const IoForce& g) {
                 return g.point.type == f.point.type && g.point.address == f.point.address;
             });
