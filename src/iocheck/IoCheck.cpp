@@ -23,6 +23,7 @@ struct IoCheck::State {
     std::vector<int> statusBlock;
     // The request of each block that has not been answered yet (a late one).
     std::vector<std::optional<ModbusResult>> inFlight;
+    std::weak_ptr<ModbusClient> inFlightOn; // the connection those requests went out on
     std::vector<IoForce> forces;
     std::vector<IoForce> released; // by the last releaseAll()
 };
@@ -158,6 +159,12 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
                                  : QStringLiteral("Not connected");
 
     const size_t n = state->list.blocks.size();
+    if (client && state->inFlightOn.lock() != client) {
+        // A new connection: what was asked on the old one is not waited for.
+        for (auto& request : state->inFlight)
+            request.reset();
+        state->inFlightOn = client;
+    }
     IoSnapshot snap;
     snap.time = QDateTime::currentDateTimeUtc();
     snap.blocks.resize(n);

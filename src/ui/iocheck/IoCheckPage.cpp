@@ -222,8 +222,8 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
 IoCheckPage::~IoCheckPage() {
     m_coupler.onConnectionLost = m_previousHook;
     // A link still down when the screen closes is the window's to report now.
-    if (!m_link.isUp() && !m_stopped && m_previousHook)
-        m_previousHook(m_link.lastReason());
+    if (!m_link.isUp() && m_previousHook)
+        m_previousHook(m_stopped ? m_linkStatus->text() : m_link.lastReason());
     // Leaving releases every force; the release goes on after the page is gone.
     if (!m_check->forces().empty()) {
         QPointer<QWidget> window = this->window() != this ? this->window() : nullptr;
