@@ -152,7 +152,7 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
     // Nothing of this object is used after the first co_await: the check may be closed while a
     // cycle waits; the state lives on with the cycle.
     const std::shared_ptr<State> state = m_state;
-    const int late = std::max(0, lateLimitMs);
+    const int lateMs = std::max(0, lateLimitMs);
     const std::shared_ptr<ModbusClient> client = connectedClient();
     const QString noClient = m_coupler.context == ContextOptions::offlineMode
                                  ? QStringLiteral("Offline mode: nothing is read from a device")
@@ -178,7 +178,7 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
         }
         std::optional<ModbusResult>& previous = state->inFlight[i];
         if (previous && !previous->isDone()) {
-            b.reason = QStringLiteral("No answer within %1 ms").arg(late);
+            b.reason = QStringLiteral("No answer within %1 ms").arg(lateMs);
             continue;
         }
         previous.reset();
@@ -193,62 +193,48 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
         }
     }
 
-    // A block not answered by the deadline is asked once more (the first request stays in flight
-    // and its answer counts as well when it comes first) and waited for one more lateLimitMs.
+    // A block not answered by the deadline gets one more deadline before it is stale. It is not
+    // sent a second time: the link has one request per function code in flight, so a second read
+    // would only queue behind the unanswered one (and hold up the reads queued after it).
     std::vector<std::optional<QByteArray>> payloads(n);
-    std::vector<std::optional<ModbusResult>> retries(n);
+    std::vector<size_t> late;
     const auto remaining = [](const QDeadlineTimer& d) {
         return int(std::max<qint64>(0, d.remainingTime()));
     };
-    const QDeadlineTimer deadline(late);
+    const QDeadlineTimer deadline(lateMs);
     for (size_t i = 0; i < n; ++i) {
         if (!sent[i])
             continue;
-        IoBlockState& b = snap.blocks[i];
         const ModbusResult result = *sent[i];
         try {
             auto awaiter = result.withTimeout(remaining(deadline));
             payloads[i] = co_await awaiter;
         } catch (const std::exception& e) {
-            b.reason = errorText(e);
+            snap.blocks[i].reason = errorText(e);
             state->inFlight[i].reset();
             continue;
         }
-        if (payloads[i]) {
+        if (payloads[i])
             state->inFlight[i].reset();
-            continue;
-        }
-        b.reason = QStringLiteral("No answer within %1 ms").arg(late);
-        try {
-            const QByteArray request =
-                readRequest(readFunction(b.block.type), b.block.address, b.block.count);
-            retries[i] = client->executeFunction(readFunction(b.block.type), request);
-            state->inFlight[i] = retries[i]; // answered after the first one, if at all
-            ++snap.requests;
-        } catch (const std::exception& e) {
-            b.reason = errorText(e);
-        }
+        else
+            late.push_back(i);
     }
-    const QDeadlineTimer second(late);
-    for (size_t i = 0; i < n; ++i) {
-        if (!retries[i])
-            continue;
-        IoBlockState& b = snap.blocks[i];
-        const ModbusResult retry = *retries[i];
+    const QDeadlineTimer second(lateMs);
+    for (const size_t i : late) {
+        const ModbusResult result = *sent[i];
         try {
-            auto awaiter = retry.withTimeout(remaining(second));
+            auto awaiter = result.withTimeout(remaining(second));
             payloads[i] = co_await awaiter;
         } catch (const std::exception& e) {
-            b.reason = errorText(e);
-        }
-        const ModbusResult first = *sent[i];
-        if (!payloads[i] && first.isDone() && !first.hasError()) {
-            auto answered = first.withTimeout(0); // ready: no wait
-            payloads[i] = co_await answered;
-        }
-        if (retry.isDone())
+            snap.blocks[i].reason = errorText(e);
             state->inFlight[i].reset();
-        // Otherwise the retry stays in flight: the next cycle does not ask again until it is answered.
+            continue;
+        }
+        if (payloads[i])
+            state->inFlight[i].reset();
+        else
+            snap.blocks[i].reason = QStringLiteral("No answer within %1 ms").arg(lateMs);
+        // Otherwise it stays in flight: the next cycle does not ask again until it is answered.
     }
 
     std::vector<std::vector<quint16>> data(n);

@@ -4,10 +4,9 @@
 // what they held before on release.
 //
 // A block whose read fails, is answered with an exception or a malformed reply, or is not
-// answered within lateLimitMs and then within lateLimitMs of one more request is stale with the
-// reason; its points are never shown with a fresh
-// value. Writes are refused in offline mode, without a connection, on input points and for
-// values outside the point's range; nothing is then sent.
+// answered within lateLimitMs, and then not within one more lateLimitMs, is stale with the reason; its points
+// are never shown with a fresh value. Writes are refused in offline mode, without a connection, on input
+// points and for values outside the point's range; nothing is then sent.
 
 #include "iocheck/IoPoints.h"
 
@@ -99,8 +98,8 @@ public:
 
     static constexpr int defaultRatePerSecond = 5;
     static constexpr int defaultLateLimitMs = 1000;
-    // A block not answered within this time after the cycle started is asked once more; not
-    // answered within this time again, it is stale ("late").
+    // A block not answered within this time after the cycle started is given this time once more;
+    // not answered then, it is stale ("late").
     int lateLimitMs = defaultLateLimitMs;
     // The block deadline for a snapshot rate and the request deadline the user set (nullopt: the
     // default one): the user's deadline when set, otherwise at least a snapshot period and never
@@ -111,7 +110,7 @@ public:
 
     // One cycle: sends one request per read block (a block whose previous request is still
     // unanswered is not asked again and stays stale) and waits at most twice lateLimitMs (a late
-    // block is asked once more).
+    // block gets a second deadline).
     QCoro::Task<IoSnapshot> poll();
 
     // Forces an output point (by rack position and the channel number of the map) to value:

@@ -186,7 +186,7 @@ TEST(IoLink, PowerCycleSilentWritesAndLateReplies) {
          1,
          {"Slot 2 channel 1 (000001) written value not confirmed: ",
           "Slot 2 channel 1 (000001) not released, written value not confirmed (last confirmed value 0"},
-         noClaims << "Forced slot"},
+         QStringList(noClaims) << "Forced slot"},
         {"register write never answered",
          {"--silent", "6"},
          {"--force", "8.1=2000", "--hold", "1", "--timeout", "1"},

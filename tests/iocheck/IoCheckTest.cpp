@@ -214,8 +214,7 @@ TEST(IoCheckSnapshot, FailedAndLateBlocksGoStaleWhileOthersStayFresh) {
     for (int cycle = 0; cycle < 2; ++cycle) {
         const IoSnapshot snap = runTask(check.poll());
         // The unanswered holding-register read is not asked again while it is outstanding.
-        // The late one is asked once more in the first cycle.
-        EXPECT_EQ(snap.requests, cycle == 0 ? 6 : 4) << "cycle " << cycle;
+        EXPECT_EQ(snap.requests, cycle == 0 ? 5 : 4) << "cycle " << cycle;
         for (const IoBlockState& b : snap.blocks) {
             const std::string name = typeName(b.block.type).toStdString();
             if (b.block.type == IoPointType::inputRegister) {
