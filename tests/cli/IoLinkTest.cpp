@@ -244,7 +244,11 @@ TEST(IoLink, PowerCycleSilentWritesAndLateReplies) {
         for (const QString& t : c.neverTold)
             EXPECT_FALSE(all.contains(t)) << "claimed: " << t.toStdString() << "\n" << all.toStdString();
 
-        if (c.toolArgs.contains(QStringLiteral("--json"))) {
+        if (c.toolArgs.contains(QStringLiteral("--json")) && !powerCycle && c.exitCode != 0) {
+            // Refused before the first snapshot: the one document says so.
+            EXPECT_EQ(nlohmann::json::parse(tool.out().toStdString())["ok"], false)
+                << tool.out().toStdString();
+        } else if (c.toolArgs.contains(QStringLiteral("--json"))) {
             // One document per line, each saying whether the coupler was connected.
             int disconnected = 0;
             for (const QString& line : tool.out().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
