@@ -31,6 +31,9 @@ const QString optForce = QStringLiteral("force");
 const QString optHold = QStringLiteral("hold");
 const QString optReforce = QStringLiteral("reforce");
 
+// How long forces left without a link wait for it to come back before they are reported unreleased.
+constexpr int releaseReconnectMs = 5000;
+
 // Ctrl-C and SIGTERM complete a one-shot instead of ending the program, so forced outputs are
 // released first. The handler only writes a byte into a socket pair.
 int g_signalPipe[2] = {-1, -1};
@@ -393,6 +396,29 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
             waitMs = 0;
         if (waitMs > 0) {
             auto pause = stop.withTimeout(int(waitMs));
+            co_await pause;
+        }
+    }
+
+    // Forces still held without a link (a write that ended the connection, a hold that ended while
+    // the coupler was away): the link gets a bounded chance to come back for their release.
+    if (!check.forces().empty() && !modulesChanged && (!link.isUp() || !coupler.isConnected)) {
+        QElapsedTimer trying;
+        trying.start();
+        while (trying.elapsed() < releaseReconnectMs) {
+            auto stepping = link.step();
+            const IoLinkWatch::Step step = co_await stepping;
+            if (step.event != IoLinkWatch::Event::none)
+                out.error(step.text);
+            if (step.event == IoLinkWatch::Event::changed) {
+                modulesChanged = true;
+                for (const IoForce& f : check.forgetForces())
+                    out.error(QStringLiteral("%1: force dropped, nothing written").arg(pointName(f.point)));
+            }
+            if (step.event == IoLinkWatch::Event::reconnected || modulesChanged)
+                break;
+            OneShot<int> never; // a pause between tries
+            auto pause = never.withTimeout(100);
             co_await pause;
         }
     }
