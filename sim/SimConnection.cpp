@@ -67,7 +67,13 @@ SimConnection::SimConnection(QTcpSocket* socket, SimCoupler& device, int partial
     });
     connect(socket, &QTcpSocket::readyRead, this, &SimConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
-        m_device.logLine(m_peer + QStringLiteral(" disconnected"));
+        // Nobody is left to answer: what still waits is counted and dropped.
+        m_unsent += int(m_out.size());
+        m_device.repliesToClosedClients += int(m_out.size());
+        m_out.clear();
+        m_pumpTimer.stop();
+        m_device.logLine(m_peer + QStringLiteral(" disconnected") +
+                         (m_unsent > 0 ? QStringLiteral(" (%1 replies not sent)").arg(m_unsent) : QString()));
         Q_EMIT finished(this);
     });
     m_device.logLine(m_peer + QStringLiteral(" connected"));
@@ -185,6 +191,13 @@ void SimConnection::pump() {
         if (wait > 0) {
             m_pumpTimer.start(int(wait));
             return;
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            // The client has gone: nothing to write to; counted, not complained about.
+            ++m_unsent;
+            ++m_device.repliesToClosedClients;
+            m_out.pop_front();
+            continue;
         }
         m_socket->write(m_out.front().bytes);
         m_socket->flush();

@@ -50,6 +50,7 @@ private:
     QString m_peer;
     QByteArray m_buffer;
     int m_frames = 0;
+    int m_unsent = 0;             // replies dropped because the client had gone
     bool m_closing = false;       // no more requests are read
     bool m_closeWhenSent = false; // close once the queued replies are out
     int m_splitGapMs;

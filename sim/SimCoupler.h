@@ -75,6 +75,8 @@ public:
     QString firmwareOutPath;
     // Request lines also go to stderr (they always go out through lineLogged).
     bool logToStderr = true;
+    // Replies that found their client gone (not sent; the client closed or aborted first).
+    int repliesToClosedClients = 0;
 
     int status() const override;
     void restoreFactorySettings() override;

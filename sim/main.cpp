@@ -12,7 +12,10 @@
 #include "sim/udp/SimUdpCommandLine.h"
 #include "sim/udp/SimUdpDevice.h"
 
+#include "common/Log.h"
+
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <memory>
@@ -29,6 +32,10 @@ void printErr(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvek-sim"));
+    // The simulator's output is its request log only: the shared library's console lines ("Slot
+    // TK-101 created") and its diagnostic log's info lines are the program's, not the device's.
+    tarvek::setConsoleSink([](const QString&) {});
+    QLoggingCategory::setFilterRules(QStringLiteral("tarvek.info=false"));
 
     // 1. Options.
     SimOptions options;

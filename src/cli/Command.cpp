@@ -37,6 +37,8 @@ int parseTimeoutSeconds(const QString& text) {
 void applyToolSettings(Tarvek& coupler) {
     if (const auto ms = toolSettings().requestTimeoutMs) {
         coupler.requestTimeoutMs = *ms;
+        // A deadline the user chose also bounds the status query (its own limit is only the default's).
+        coupler.statusLimitMs = *ms;
         coupler.firstAttemptMs = std::min(coupler.firstAttemptMs, *ms);
         coupler.retryAttemptMs = std::min(coupler.retryAttemptMs, *ms);
     }

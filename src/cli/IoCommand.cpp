@@ -1,8 +1,10 @@
 #include "cli/IoCommand.h"
 
 #include "common/OneShot.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "iocheck/IoCheck.h"
+#include "iocheck/IoLinkWatch.h"
 #include "iocheck/IoSnapshotJson.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,10 @@ const QString optSamples = QStringLiteral("samples");
 const QString optRate = QStringLiteral("rate");
 const QString optForce = QStringLiteral("force");
 const QString optHold = QStringLiteral("hold");
+const QString optReforce = QStringLiteral("reforce");
+
+// How long forces left without a link wait for it to come back before they are reported unreleased.
+constexpr int releaseReconnectMs = 5000;
 
 // Ctrl-C and SIGTERM complete a one-shot instead of ending the program, so forced outputs are
 // released first. The handler only writes a byte into a socket pair.
@@ -169,7 +175,7 @@ QString IoCommand::description() const {
 QString IoCommand::synopsis() const {
     return QStringLiteral(
         "HOST[:PORT] [--watch] [--json [--samples N]] [--rate N] [--force SLOT.CHANNEL=VALUE]... "
-        "[--hold SECONDS]");
+        "[--hold SECONDS] [--reforce]");
 }
 void IoCommand::addOptions(QCommandLineParser& parser) const {
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address."));
@@ -186,6 +192,9 @@ void IoCommand::addOptions(QCommandLineParser& parser) const {
     parser.addOption(
         {optHold, QStringLiteral("Keeps the forces this long, then releases them (default: until Ctrl-C)."),
          QStringLiteral("SECONDS")});
+    parser.addOption(
+        {optReforce, QStringLiteral("Writes the forced values again when the connection comes back "
+                                    "after a loss (otherwise the forces end with the connection).")});
 }
 int IoCommand::minArguments() const {
     return 1;
@@ -223,6 +232,9 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
     }
     if (holdMs && forceRequests.empty())
         throw usageError(QStringLiteral("--hold needs --force"));
+    const bool reforce = parser.isSet(optReforce);
+    if (reforce && forceRequests.empty())
+        throw usageError(QStringLiteral("--reforce needs --force"));
     const bool watch = parser.isSet(optWatch);
     const bool json = out.json();
     const int periodMs = 1000 / rate;
@@ -232,7 +244,10 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
     auto connecting = connectAndRead(coupler, address, out);
     co_await connecting;
     IoCheck check(coupler);
-    check.lateLimitMs = std::max(IoCheck::defaultLateLimitMs, periodMs);
+    check.lateLimitMs = IoCheck::lateLimitFor(rate, toolSettings().requestTimeoutMs);
+    // A lost connection is tried again with a growing pause; the hook only notes the reason.
+    IoLinkWatch link(coupler);
+    coupler.onConnectionLost = [link](const QString& why) mutable { link.connectionLost(why); };
 
     // From here on Ctrl-C and SIGTERM end the run through the release.
     OneShot<int> stop;
@@ -248,35 +263,48 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
     }
     QStringList forceFailures;
     for (const ForceRequest& f : forceRequests) {
+        const IoPoint* p = check.points().find(f.slot, f.channel, true);
+        const auto entry = [&check, p]() -> const IoForce* {
+            for (const IoForce& done : check.forces())
+                if (p && done.point.address == p->address && done.point.type == p->type)
+                    return &done;
+            return nullptr;
+        };
         try {
             auto written = check.force(f.slot, f.channel, f.value);
             co_await written;
         } catch (const std::exception& e) {
-            forceFailures << QStringLiteral("Slot %1 channel %2 not forced: %3")
-                                 .arg(f.slot)
-                                 .arg(f.channel)
-                                 .arg(errorText(e));
+            // A write without an answer may have reached the output: only that much is known.
+            const IoForce* unknown = entry();
+            forceFailures << (unknown && !unknown->confirmed
+                                  ? QStringLiteral("%1 written value not confirmed: %2")
+                                        .arg(pointName(unknown->point), errorText(e))
+                                  : QStringLiteral("Slot %1 channel %2 not forced: %3")
+                                        .arg(f.slot)
+                                        .arg(f.channel)
+                                        .arg(errorText(e)));
             break;
         }
-        const IoPoint* p = check.points().find(f.slot, f.channel, true);
-        for (const IoForce& done : check.forces())
-            if (p && done.point.address == p->address && done.point.type == p->type)
-                out.line(QStringLiteral("Forced slot %1 channel %2 (%3) to %4 (was %5)")
-                             .arg(f.slot)
-                             .arg(f.channel)
-                             .arg(p->registerText())
-                             .arg(done.value)
-                             .arg(done.previous));
+        if (const IoForce* done = entry())
+            out.line(QStringLiteral("Forced slot %1 channel %2 (%3) to %4 (was %5)")
+                         .arg(f.slot)
+                         .arg(f.channel)
+                         .arg(p->registerText())
+                         .arg(done->value)
+                         .arg(done->previous));
     }
     const bool forcing = !forceRequests.empty() && forceFailures.isEmpty();
     QElapsedTimer held;
     held.start();
 
     // Snapshots: one (table), until Ctrl-C (--watch), or N (--samples). While forces are held the
-    // run also lasts until the hold ends or Ctrl-C.
+    // run also lasts until the hold ends or Ctrl-C, and keeps reading at the snapshot rate so a
+    // lost coupler is seen at once.
     const bool terminal = CliOutput::stdoutIsTerminal();
     int printed = 0;
     bool anyStale = false;
+    bool modulesChanged = false;
+    QString linkNote; // the last link message, repeated on a refreshed terminal table
     while (forceFailures.isEmpty() && !stop.isDone()) {
         const bool moreSnapshots = watch || printed < samples;
         const bool holding = forcing && (!holdMs || held.elapsed() < *holdMs);
@@ -284,52 +312,133 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
             break;
         QElapsedTimer cycle;
         cycle.start();
+
+        auto stepping = link.step();
+        const IoLinkWatch::Step step = co_await stepping;
+        if (step.event != IoLinkWatch::Event::none) {
+            out.error(step.text);
+            linkNote = step.text;
+        }
+        if (step.event == IoLinkWatch::Event::changed) {
+            modulesChanged = true;
+            // The forces were made on other modules: nothing is written to this device.
+            for (const IoForce& f : check.forgetForces())
+                out.error(QStringLiteral("%1: force dropped, nothing written").arg(pointName(f.point)));
+            break;
+        }
+        if (step.event == IoLinkWatch::Event::lost && !check.forces().empty()) {
+            if (reforce) {
+                out.error(
+                    QStringLiteral("The forces are written again when the connection is back (--reforce)"));
+            } else {
+                QStringList ended;
+                for (const IoForce& f : check.forgetForces())
+                    ended
+                        << (f.confirmed
+                                ? QStringLiteral("%1 (last confirmed value %2)")
+                                      .arg(pointName(f.point))
+                                      .arg(f.value)
+                                : QStringLiteral("%1 (written value not confirmed)").arg(pointName(f.point)));
+                out.error(QStringLiteral("The forces ended with the connection: %1. On link loss the coupler "
+                                         "applies its link-down behaviour: %2 (keepalive %3, as last read)")
+                              .arg(ended.join(QStringLiteral(", ")),
+                                   couplertexts::linkDownText(coupler.linkDownBehavior),
+                                   couplertexts::keepaliveText(coupler)));
+            }
+        }
+        if (step.event == IoLinkWatch::Event::reconnected && reforce && !check.forces().empty()) {
+            auto again = check.forceAgain();
+            const QStringList failed = co_await again;
+            for (const IoForce& f : check.forces())
+                if (f.confirmed)
+                    out.error(QStringLiteral("%1 forced again to %2").arg(pointName(f.point)).arg(f.value));
+            forceFailures << failed;
+            if (!failed.isEmpty())
+                break;
+        }
+
+        auto polled = check.poll();
+        const IoSnapshot snap = co_await polled;
+        const bool connected = link.isUp() && coupler.isConnected;
         if (moreSnapshots) {
-            auto polled = check.poll();
-            const IoSnapshot snap = co_await polled;
             anyStale = anyStale || snap.anyStale();
             ++printed;
             if (json) {
-                out.documentLine(snapshotJson(check.points(), snap, check.forces()));
+                nlohmann::ordered_json doc = snapshotJson(check.points(), snap, check.forces());
+                nlohmann::ordered_json withLink;
+                for (auto it = doc.begin(); it != doc.end(); ++it) {
+                    withLink[it.key()] = it.value();
+                    if (it.key() == "time")
+                        withLink["connected"] = connected;
+                }
+                out.documentLine(withLink);
             } else {
                 const QStringList table = snapshotTable(check, snap);
                 if (watch && terminal)
                     out.raw(QStringLiteral("\x1b[H\x1b[2J"));
                 else if (printed > 1)
                     out.line(QString());
-                if (watch)
+                if (watch) {
                     out.line(QStringLiteral("%1  %2 snapshots/s  (Ctrl-C ends)")
                                  .arg(snap.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")))
                                  .arg(rate));
+                    if (terminal && !linkNote.isEmpty())
+                        out.line(linkNote);
+                }
                 for (const QString& line : table)
                     out.line(line);
             }
         }
         qint64 waitMs = std::max<qint64>(0, periodMs - cycle.elapsed());
-        if (!watch && printed >= samples) {
-            // Only the hold is left (if any).
-            if (!holding)
-                waitMs = 0;
-            else
-                waitMs = holdMs ? std::max<qint64>(0, *holdMs - held.elapsed()) : 3600 * 1000;
-        } else if (holdMs && !watch) {
+        if (holding && holdMs)
             waitMs = std::min<qint64>(waitMs, std::max<qint64>(0, *holdMs - held.elapsed()));
-        }
+        else if (!holding && !watch && printed >= samples)
+            waitMs = 0;
         if (waitMs > 0) {
-            auto pause = stop.withTimeout(int(std::min<qint64>(waitMs, 3600 * 1000)));
+            auto pause = stop.withTimeout(int(waitMs));
             co_await pause;
         }
     }
 
-    // Release everything that was forced, whatever ended the run.
+    // Forces still held without a link (a write that ended the connection, a hold that ended while
+    // the coupler was away): the link gets a bounded chance to come back for their release.
+    if (!check.forces().empty() && !modulesChanged && (!link.isUp() || !coupler.isConnected)) {
+        QElapsedTimer trying;
+        trying.start();
+        while (trying.elapsed() < releaseReconnectMs) {
+            auto stepping = link.step();
+            const IoLinkWatch::Step step = co_await stepping;
+            if (step.event != IoLinkWatch::Event::none)
+                out.error(step.text);
+            if (step.event == IoLinkWatch::Event::changed) {
+                modulesChanged = true;
+                for (const IoForce& f : check.forgetForces())
+                    out.error(QStringLiteral("%1: force dropped, nothing written").arg(pointName(f.point)));
+            }
+            if (step.event == IoLinkWatch::Event::reconnected || modulesChanged)
+                break;
+            OneShot<int> never; // a pause between tries
+            auto pause = never.withTimeout(100);
+            co_await pause;
+        }
+    }
+
+    // Release everything that is still forced, whatever ended the run.
     if (!check.forces().empty()) {
         auto released = check.releaseAll();
         const QStringList failures = co_await released;
         forceFailures << failures;
         if (failures.isEmpty())
             out.line(QStringLiteral("Released all forced outputs"));
+        else
+            for (const IoForce& f : check.lastReleased())
+                out.line(releasedLine(f));
     }
+    coupler.onConnectionLost = nullptr;
     coupler.disconnect();
+    if (link.everLost())
+        out.error(link.isUp() ? QStringLiteral("The connection to the coupler was lost during the run")
+                              : QStringLiteral("The connection to the coupler was lost and not restored"));
     if (!forceFailures.isEmpty()) {
         for (const QString& line : forceFailures)
             out.error(line);
@@ -343,6 +452,8 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
             out.documentLine(doc);
         }
         exitCode = exitRefused;
+    } else if (modulesChanged || link.everLost()) {
+        exitCode = exitRefused; // the coupler was not watched for the whole run
     } else if (anyStale && !watch) {
         exitCode = exitRefused; // a snapshot with stale blocks was asked for and not fully read
     }

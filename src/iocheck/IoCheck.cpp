@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tarvek::iocheck {
 
@@ -22,7 +23,9 @@ struct IoCheck::State {
     std::vector<int> statusBlock;
     // The request of each block that has not been answered yet (a late one).
     std::vector<std::optional<ModbusResult>> inFlight;
+    std::weak_ptr<ModbusClient> inFlightOn; // the connection those requests went out on
     std::vector<IoForce> forces;
+    std::vector<IoForce> released; // by the last releaseAll()
 };
 
 namespace {
@@ -50,10 +53,6 @@ int blockOf(const std::vector<IoReadBlock>& blocks, IoPointType type, int addres
     return -1;
 }
 
-QString pointName(const IoPoint& p) {
-    return QStringLiteral("Slot %1 channel %2 (%3)").arg(p.slot).arg(p.channel).arg(p.registerText());
-}
-
 // Modbus exception replies: the device refused the request, so nothing was written.
 bool refusedByDevice(const std::exception& e) {
     return dynamic_cast<const ModbusIllegalFunctionException*>(&e) ||
@@ -65,12 +64,31 @@ bool refusedByDevice(const std::exception& e) {
 
 } // namespace
 
+QString pointName(const IoPoint& p) {
+    return QStringLiteral("Slot %1 channel %2 (%3)").arg(p.slot).arg(p.channel).arg(p.registerText());
+}
+
 QString notReleasedLine(const IoForce& force, const QString& why) {
-    return QStringLiteral("%1 not released, still %2 (was %3): %4")
+    if (force.confirmed)
+        return QStringLiteral("%1 not released, last confirmed value %2: %3")
+            .arg(pointName(force.point))
+            .arg(force.value)
+            .arg(why);
+    return QStringLiteral("%1 not released, written value not confirmed (last confirmed value %2, read "
+                          "before the force): %3")
         .arg(pointName(force.point))
-        .arg(force.value)
         .arg(force.previous)
         .arg(why);
+}
+
+QString releasedLine(const IoForce& force) {
+    return pointName(force.point) + QStringLiteral(" released");
+}
+
+int IoCheck::lateLimitFor(int ratePerSecond, std::optional<int> userDeadlineMs) {
+    if (userDeadlineMs)
+        return std::max(1, *userDeadlineMs);
+    return std::max(defaultLateLimitMs, 1000 / std::max(1, ratePerSecond));
 }
 
 bool IoSnapshot::anyStale() const {
@@ -114,6 +132,10 @@ const std::vector<IoForce>& IoCheck::forces() const {
     return m_state->forces;
 }
 
+std::vector<IoForce> IoCheck::forgetForces() {
+    return std::exchange(m_state->forces, {});
+}
+
 bool IoCheck::isForced(const IoPoint& point) const {
     return std::any_of(m_state->forces.begin(), m_state->forces.end(), [&](const IoForce& f) {
         return f.point.type == point.type && f.point.address == point.address;
@@ -130,13 +152,19 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
     // Nothing of this object is used after the first co_await: the check may be closed while a
     // cycle waits; the state lives on with the cycle.
     const std::shared_ptr<State> state = m_state;
-    const int late = std::max(0, lateLimitMs);
+    const int lateMs = std::max(0, lateLimitMs);
     const std::shared_ptr<ModbusClient> client = connectedClient();
     const QString noClient = m_coupler.context == ContextOptions::offlineMode
                                  ? QStringLiteral("Offline mode: nothing is read from a device")
                                  : QStringLiteral("Not connected");
 
     const size_t n = state->list.blocks.size();
+    if (client && state->inFlightOn.lock() != client) {
+        // A new connection: what was asked on the old one is not waited for.
+        for (auto& request : state->inFlight)
+            request.reset();
+        state->inFlightOn = client;
+    }
     IoSnapshot snap;
     snap.time = QDateTime::currentDateTimeUtc();
     snap.blocks.resize(n);
@@ -150,7 +178,7 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
         }
         std::optional<ModbusResult>& previous = state->inFlight[i];
         if (previous && !previous->isDone()) {
-            b.reason = QStringLiteral("No answer within %1 ms").arg(late);
+            b.reason = QStringLiteral("No answer within %1 ms").arg(lateMs);
             continue;
         }
         previous.reset();
@@ -165,35 +193,64 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
         }
     }
 
-    std::vector<std::vector<quint16>> data(n);
-    const QDeadlineTimer deadline(late);
+    // A block not answered by the deadline gets one more deadline before it is stale. It is not
+    // sent a second time: the link has one request per function code in flight, so a second read
+    // would only queue behind the unanswered one (and hold up the reads queued after it).
+    std::vector<std::optional<QByteArray>> payloads(n);
+    std::vector<size_t> late;
+    const auto remaining = [](const QDeadlineTimer& d) {
+        return int(std::max<qint64>(0, d.remainingTime()));
+    };
+    const QDeadlineTimer deadline(lateMs);
     for (size_t i = 0; i < n; ++i) {
         if (!sent[i])
             continue;
-        IoBlockState& b = snap.blocks[i];
         const ModbusResult result = *sent[i];
-        std::optional<QByteArray> payload;
         try {
-            auto awaiter = result.withTimeout(int(std::max<qint64>(0, deadline.remainingTime())));
-            payload = co_await awaiter;
+            auto awaiter = result.withTimeout(remaining(deadline));
+            payloads[i] = co_await awaiter;
         } catch (const std::exception& e) {
-            b.reason = errorText(e);
+            snap.blocks[i].reason = errorText(e);
             state->inFlight[i].reset();
             continue;
         }
-        if (!payload) {
-            b.reason = QStringLiteral("No answer within %1 ms").arg(late);
-            continue; // stays in flight: the next cycle does not ask again until it is answered
+        if (payloads[i])
+            state->inFlight[i].reset();
+        else
+            late.push_back(i);
+    }
+    const QDeadlineTimer second(lateMs);
+    for (const size_t i : late) {
+        const ModbusResult result = *sent[i];
+        try {
+            auto awaiter = result.withTimeout(remaining(second));
+            payloads[i] = co_await awaiter;
+        } catch (const std::exception& e) {
+            snap.blocks[i].reason = errorText(e);
+            state->inFlight[i].reset();
+            continue;
         }
-        state->inFlight[i].reset();
+        if (payloads[i])
+            state->inFlight[i].reset();
+        else
+            snap.blocks[i].reason = QStringLiteral("No answer within %1 ms").arg(lateMs);
+        // Otherwise it stays in flight: the next cycle does not ask again until it is answered.
+    }
+
+    std::vector<std::vector<quint16>> data(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!payloads[i])
+            continue;
+        IoBlockState& b = snap.blocks[i];
         try {
             if (isBitType(b.block.type)) {
-                const std::vector<bool> bits = decodeBits(*payload, b.block.count);
+                const std::vector<bool> bits = decodeBits(*payloads[i], b.block.count);
                 data[i].assign(bits.begin(), bits.end());
             } else {
-                data[i] = decodeRegisters(*payload, b.block.count);
+                data[i] = decodeRegisters(*payloads[i], b.block.count);
             }
             b.stale = false;
+            b.reason.clear();
             b.time = QDateTime::currentDateTimeUtc();
         } catch (const std::exception& e) {
             b.reason = errorText(e);
@@ -301,6 +358,7 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
         });
     };
     const quint16 before = entry()->value;
+    const bool wasConfirmed = entry()->confirmed;
     const bool fresh = known == state->forces.end();
     try {
         if (coil) {
@@ -311,23 +369,55 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
             co_await write;
         }
     } catch (const std::exception& e) {
+        auto it = entry();
         if (refusedByDevice(e)) {
-            auto it = entry();
+            // Refused: nothing was written, the output holds what it held.
             if (fresh && it != state->forces.end())
                 state->forces.erase(it);
-            else if (it != state->forces.end())
+            else if (it != state->forces.end()) {
                 it->value = before;
+                it->confirmed = wasConfirmed;
+            }
+        } else if (it != state->forces.end()) {
+            // No answer: the write may or may not have reached the output.
+            it->value = target;
+            it->confirmed = false;
         }
         throw;
     }
-    if (auto it = entry(); it != state->forces.end())
+    if (auto it = entry(); it != state->forces.end()) {
         it->value = target;
+        it->confirmed = true;
+    }
+}
+
+QCoro::Task<QStringList> IoCheck::forceAgain() {
+    const std::shared_ptr<State> state = m_state;
+    QStringList failures;
+    const std::vector<IoForce> held = state->forces;
+    for (const IoForce& f : held) {
+        try {
+            auto written = force(f.point.slot, f.point.channel, f.value);
+            co_await written;
+        } catch (const std::exception& e) {
+            failures << QStringLiteral("%1 not forced again to %2: %3")
+                            .arg(pointName(f.point))
+                            .arg(f.value)
+                            .arg(errorText(e));
+        }
+    }
+    co_return failures;
+}
+
+const std::vector<IoForce>& IoCheck::lastReleased() const {
+    return m_state->released;
 }
 
 QCoro::Task<QStringList> IoCheck::releaseAll() {
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<ModbusClient> client = connectedClient();
     QStringList failures;
+    state->released.clear();
     std::vector<IoForce> pending(state->forces.rbegin(), state->forces.rend());
     for (const IoForce& f : pending) {
         QString why;
@@ -349,6 +439,7 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
             }
         }
         if (why.isEmpty()) {
+            state->released.push_back(f);
             std::erase_if(state->forces, [&](const IoForce& g) {
                 return g.point.type == f.point.type && g.point.address == f.point.address;
             });

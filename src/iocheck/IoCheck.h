@@ -4,9 +4,9 @@
 // what they held before on release.
 //
 // A block whose read fails, is answered with an exception or a malformed reply, or is not
-// answered within lateLimitMs is stale with the reason; its points are never shown with a fresh
-// value. Writes are refused in offline mode, without a connection, on input points and for
-// values outside the point's range; nothing is then sent.
+// answered within lateLimitMs, and then not within one more lateLimitMs, is stale with the reason; its points
+// are never shown with a fresh value. Writes are refused in offline mode, without a connection, on input
+// points and for values outside the point's range; nothing is then sent.
 
 #include "iocheck/IoPoints.h"
 
@@ -72,13 +72,21 @@ double decodeTemperature(TempOptions format, quint16 first, quint16 second);
 
 struct IoForce {
     IoPoint point;
-    quint16 previous = 0; // what the output held before the first force (coil: 0 or 1)
-    quint16 value = 0;    // what it was forced to
+    quint16 previous = 0;   // what the output held before the first force (read back; coil: 0 or 1)
+    quint16 value = 0;      // what it was last forced to
+    bool confirmed = false; // the device answered that write; false: its fate is unknown
 };
 
-// The line that reports a force left on the device: "Slot 2 channel 3 (coil 2) not released,
-// still 1 (was 0): " + why.
+// The name of a point in reports: "Slot 2 channel 3 (000003)".
+QString pointName(const IoPoint& point);
+
+// The line that reports a force that could not be released; it states only what the device
+// confirmed: "Slot 2 channel 3 (000003) not released, last confirmed value 1: " + why, or for a
+// write that was never answered "Slot 2 channel 3 (000003) not released, written value not
+// confirmed (last confirmed value 0, read before the force): " + why.
 QString notReleasedLine(const IoForce& force, const QString& why);
+// "Slot 2 channel 3 (000003) released" (the device answered the write of the value it held before).
+QString releasedLine(const IoForce& force);
 
 class IoCheck {
 public:
@@ -90,13 +98,19 @@ public:
 
     static constexpr int defaultRatePerSecond = 5;
     static constexpr int defaultLateLimitMs = 1000;
-    // A block not answered within this time after the cycle started is stale ("late").
+    // A block not answered within this time after the cycle started is given this time once more;
+    // not answered then, it is stale ("late").
     int lateLimitMs = defaultLateLimitMs;
+    // The block deadline for a snapshot rate and the request deadline the user set (nullopt: the
+    // default one): the user's deadline when set, otherwise at least a snapshot period and never
+    // below the default.
+    static int lateLimitFor(int ratePerSecond, std::optional<int> userDeadlineMs);
 
     const IoPointList& points() const;
 
     // One cycle: sends one request per read block (a block whose previous request is still
-    // unanswered is not asked again and stays stale) and waits at most lateLimitMs.
+    // unanswered is not asked again and stays stale) and waits at most twice lateLimitMs (a late
+    // block gets a second deadline).
     QCoro::Task<IoSnapshot> poll();
 
     // Forces an output point (by rack position and the channel number of the map) to value:
@@ -111,8 +125,17 @@ public:
     // Writes every remembered value back, last force first. Returns a line per force that could
     // not be released (the force stays listed); empty when all were released.
     QCoro::Task<QStringList> releaseAll();
+    // The forces the last releaseAll() released, with the device's answer (releasedLine()).
+    const std::vector<IoForce>& lastReleased() const;
+
+    // Writes every held force again (after a reconnect, when the user asked for it), first force
+    // first. Returns a line per force that was not written and confirmed.
+    QCoro::Task<QStringList> forceAgain();
 
     const std::vector<IoForce>& forces() const;
+    // Drops every force without writing anything (they ended with the connection, or the device
+    // is no longer the one they were made on); returns them.
+    std::vector<IoForce> forgetForces();
     bool isForced(const IoPoint& point) const;
 
 private:

@@ -2,6 +2,7 @@
 // snapshots that equal the pinned inputs, stale blocks, forcing and release.
 
 #include "iocheck/IoCheck.h"
+#include "iocheck/IoLinkWatch.h"
 #include "iocheck/IoSnapshotJson.h"
 
 #include "coupler/ConnectSequence.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <map>
+#include <memory>
 
 using namespace tarvek;
 using namespace tarvek::iocheck;
@@ -322,15 +326,15 @@ TEST(IoCheckForce, LostConnectionNamesTheForcesNotReleased) {
     runTask(check.force(8, 1, 2000));
     s.server.closeConnections();
     ASSERT_TRUE(testsupport::waitUntil([&] { return s.server.connectionCount() == 0; }));
-    testsupport::spinFor(50);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !s.coupler.isConnected; }));
 
     const QStringList failures = runTask(check.releaseAll());
     ASSERT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
     EXPECT_TRUE(failures[0].startsWith(
-        QStringLiteral("Slot 8 channel 1 (400009) not released, still 2000 (was 0): ")))
+        QStringLiteral("Slot 8 channel 1 (400009) not released, last confirmed value 2000: ")))
         << failures[0].toStdString();
-    EXPECT_TRUE(
-        failures[1].startsWith(QStringLiteral("Slot 2 channel 4 (000004) not released, still 1 (was 0): ")))
+    EXPECT_TRUE(failures[1].startsWith(
+        QStringLiteral("Slot 2 channel 4 (000004) not released, last confirmed value 1: ")))
         << failures[1].toStdString();
     EXPECT_EQ(check.forces().size(), 2u) << "unreleased forces stay listed";
     // The snapshot says why nothing is fresh.
@@ -338,4 +342,110 @@ TEST(IoCheckForce, LostConnectionNamesTheForcesNotReleased) {
     EXPECT_TRUE(snap.anyStale());
     for (const IoBlockState& b : snap.blocks)
         EXPECT_FALSE(b.reason.isEmpty());
+}
+
+TEST(IoCheckForce, AWriteWithoutAnAnswerIsNeverReportedAsWritten) {
+    // Coil 000004 (slot 2 output 4) and register 400009 (slot 8 output 1) hold 0; their writes
+    // are never answered, so the request deadline ends the connection.
+    struct Case {
+        const char* name;
+        int slot, channel;
+        double value;
+        int silentFunction;
+        const char* point;
+    };
+    const std::vector<Case> cases = {
+        {"coil", 2, 4, 1, 5, "Slot 2 channel 4 (000004)"},
+        {"register", 8, 1, 2000, 6, "Slot 8 channel 1 (400009)"},
+    };
+    for (const Case& c : cases) {
+        Station s;
+        s.coupler.client->requestTimeoutMs = 300;
+        s.device.faults.silent = {c.silentFunction};
+        IoCheck check(s.coupler);
+        EXPECT_NE(failureOf(check.force(c.slot, c.channel, c.value)), QStringLiteral("<no failure>"))
+            << c.name;
+        ASSERT_EQ(check.forces().size(), 1u) << c.name << ": a write of unknown fate is still released";
+        EXPECT_FALSE(check.forces()[0].confirmed) << c.name;
+
+        const QStringList failures = runTask(check.releaseAll());
+        ASSERT_EQ(failures.size(), 1) << c.name;
+        EXPECT_TRUE(failures[0].startsWith(
+            QString::fromUtf8(c.point) + QStringLiteral(" not released, written value not confirmed "
+                                                        "(last confirmed value 0, read before the force): ")))
+            << failures[0].toStdString();
+        EXPECT_FALSE(failures[0].contains(QStringLiteral("value %1").arg(c.value)))
+            << failures[0].toStdString();
+        EXPECT_EQ(s.device.registerMap().coil(3), false) << c.name;
+        EXPECT_EQ(s.device.registerMap().holdingRegister(8), 0) << c.name;
+    }
+}
+
+// A coupler power-cycled on the same port: the loss is told once, tries follow with a growing pause
+// and a reconnect is accepted only when the coupler holds the same modules.
+TEST(IoLinkWatch, ReconnectsToTheSameModulesAndStopsOnOthers) {
+    struct Case {
+        const char* name;
+        QStringList modulesAfter;
+        IoLinkWatch::Event expected;
+        const char* text; // pattern of the step's text
+    };
+    const std::vector<Case> cases = {
+        {"same modules", kStation, IoLinkWatch::Event::reconnected, "^Reconnected after \\d+\\.\\d s$"},
+        {"other modules",
+         {"TK-102", "TK-206"},
+         IoLinkWatch::Event::changed,
+         "^Reconnected, but the modules are not the same: The device reports 2 module\\(s\\), the "
+         "station has 8$"},
+    };
+    for (const Case& c : cases) {
+        auto device = std::make_unique<sim::SimCoupler>(kStation);
+        device->logToStderr = false;
+        auto server = std::make_unique<sim::SimServer>(*device);
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server->port();
+        Tarvek coupler;
+        coupler.statusLimitMs = 500;
+        ASSERT_EQ(runTask(runConnectSequence(coupler, QStringLiteral("127.0.0.1"), port, std::nullopt,
+                                             [](const Notice&) {})),
+                  ConnectOutcome::handedOver);
+        IoLinkWatch link(coupler);
+        link.firstPauseMs = 20;
+        link.maxPauseMs = 80;
+        coupler.onConnectionLost = [link](const QString& why) mutable { link.connectionLost(why); };
+        EXPECT_EQ(runTask(link.step()).event, IoLinkWatch::Event::none) << c.name;
+
+        server.reset(); // the coupler is switched off
+        device.reset();
+        IoLinkWatch::Step step;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            step = runTask(link.step());
+            return step.event != IoLinkWatch::Event::none;
+        })) << c.name;
+        EXPECT_EQ(step.event, IoLinkWatch::Event::lost) << c.name;
+        EXPECT_TRUE(step.text.startsWith(QStringLiteral("Connection lost: "))) << step.text.toStdString();
+        EXPECT_TRUE(step.text.endsWith(QStringLiteral(" — retrying"))) << step.text.toStdString();
+        EXPECT_FALSE(link.isUp());
+        // Tries while it is off find nobody.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            EXPECT_EQ(runTask(link.step()).event, IoLinkWatch::Event::none);
+            return link.downMs() > 200;
+        })) << c.name;
+
+        device = std::make_unique<sim::SimCoupler>(c.modulesAfter);
+        device->logToStderr = false;
+        server = std::make_unique<sim::SimServer>(*device);
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, port)) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            step = runTask(link.step());
+            return step.event != IoLinkWatch::Event::none;
+        })) << c.name;
+        EXPECT_EQ(step.event, c.expected) << c.name << ": " << step.text.toStdString();
+        EXPECT_TRUE(step.text.contains(QRegularExpression(QString::fromUtf8(c.text))))
+            << step.text.toStdString();
+        EXPECT_EQ(link.isUp(), c.expected == IoLinkWatch::Event::reconnected) << c.name;
+        EXPECT_EQ(coupler.isConnected, c.expected == IoLinkWatch::Event::reconnected) << c.name;
+        EXPECT_TRUE(link.everLost());
+        coupler.onConnectionLost = nullptr;
+    }
 }

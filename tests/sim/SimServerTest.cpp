@@ -9,6 +9,7 @@
 #include "sim/SimServer.h"
 #include "sim/SystemBlock.h"
 
+#include "LogCapture.h"
 #include "RunTask.h"
 
 #include <QElapsedTimer>
@@ -296,4 +297,24 @@ TEST(SimServer, CloseOnFaultClosesTheConnectionUnansweredOnThatCode) {
     EXPECT_EQ(runTask(await(client->requestSystemStatus())).toHex(), QByteArray("02"));
     EXPECT_EQ(failureOf(client->readCouplerCfg()),
               QStringLiteral("MODBUS ERROR: Connector was closed before operation was completed"));
+}
+
+TEST(SimServer, RepliesToAClientThatHasGoneAreCountedNotWritten) {
+    Sim sim;
+    sim.device.faults.delayMs = 100;
+    QStringList log;
+    QObject::connect(&sim.device, &SimCoupler::lineLogged, [&log](const QString& l) { log << l; });
+    testsupport::LogCapture qt;
+    {
+        RawPeer peer(sim.server.port());
+        peer.send(frame(0x57, readRequest()) + frame(0x49, readRequest(), 2));
+        ASSERT_TRUE(waitUntil([&] { return log.filter(QStringLiteral("0x49")).size() == 1; }));
+        peer.socket.abort(); // gone before the delayed replies are due
+    }
+    ASSERT_TRUE(waitUntil([&] { return sim.server.connectionCount() == 0; }));
+    EXPECT_EQ(sim.device.repliesToClosedClients, 2);
+    EXPECT_FALSE(log.filter(QStringLiteral(" disconnected (2 replies not sent)")).isEmpty())
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(qt.lines().filter(QStringLiteral("QIODevice")).isEmpty())
+        << qt.lines().join('\n').toStdString();
 }

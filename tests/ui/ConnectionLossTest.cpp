@@ -257,8 +257,11 @@ TEST_F(ConnectionLossTest, TheReplyTimeoutIsSetOnTheDeviceSelectionScreen) {
     EXPECT_EQ(field->value(), Tarvek::defaultRequestTimeoutMs / 1000);
     field->setValue(12);
     EXPECT_EQ(coupler->requestTimeoutMs, 12000);
+    // A deadline the user chose bounds the status query too; the default keeps the query's own.
+    EXPECT_EQ(coupler->statusLimitMs, 12000);
     field->setValue(Tarvek::defaultRequestTimeoutMs / 1000);
     EXPECT_EQ(coupler->requestTimeoutMs, Tarvek::defaultRequestTimeoutMs);
+    EXPECT_EQ(coupler->statusLimitMs, Tarvek::defaultStatusLimitMs);
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_P(IoCheckDeadCloseTest, ClosesWithinTheDeadlineAndReports) {
     EXPECT_FALSE(DialogHooks::hasPending()) << "the user was not told";
     EXPECT_TRUE(told.contains(MyApp::notReleasedTitle)) << told.toStdString();
     EXPECT_TRUE(told.contains(QRegularExpression(
-        QStringLiteral("Slot 2 channel 3 \\(\\S+\\) not released, still 0 \\(was 1\\): \\S"))))
+        QStringLiteral("Slot 2 channel 3 \\(\\S+\\) not released, last confirmed value 0: \\S"))))
         << told.toStdString();
     EXPECT_TRUE(
         log.containsPrefix(QStringLiteral("Closing with forced outputs not released: Slot 2 channel 3")))

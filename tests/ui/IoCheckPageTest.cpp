@@ -81,3 +81,43 @@ TEST(IoCheckPage, ShowsTheStationForcesAndReleases) {
     delete page;
     EXPECT_TRUE(waitUntil([&] { return s.device.registerMap().holdingRegister(8) == 0; }));
 }
+
+TEST(IoCheckPage, AClosedConnectionIsTriedAgainAndEndsTheForces) {
+    screens_test::SimStationFixture s(
+        {"TK-102", "TK-206", "TK-301", "TK-403", "TK-410", "TK-409", "TK-503", "TK-601"});
+    s.connect();
+    auto* page = new IoCheckPage(s.coupler);
+    page->link().firstPauseMs = 20;
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotsShown() >= 1; }));
+    DialogHooks::setNextAnswer(QDialog::Accepted);
+    page->requestForce(2, 3, 1);
+    ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(2); }));
+    auto* status = page->findChild<QLabel*>(QStringLiteral("ioLinkStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isVisible());
+
+    s.server.closeConnections();
+    ASSERT_TRUE(
+        waitUntil([&] { return page->linkStatus().startsWith(QStringLiteral("Connection lost: ")); }));
+    EXPECT_TRUE(
+        page->linkStatus().contains(QStringLiteral(" — retrying. The forces ended with the connection "
+                                                   "(Slot 2 channel 3 (000003)); on link loss the "
+                                                   "coupler applies ")))
+        << page->linkStatus().toStdString();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(page->check().forces().empty());
+    EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("forced_2_3"))->isVisible());
+
+    ASSERT_TRUE(waitUntil([&] {
+        return page->linkStatus().startsWith(QStringLiteral("Reconnected after "));
+    })) << page->linkStatus().toStdString();
+    EXPECT_TRUE(s.coupler.isConnected);
+    const int shown = page->snapshotsShown();
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotsShown() > shown; }));
+    // Nothing was written again by itself, and leaving writes nothing either.
+    delete page;
+    EXPECT_TRUE(s.requests.filter(QStringLiteral("write single coil")).size() == 1)
+        << s.requests.join('\n').toStdString();
+    EXPECT_TRUE(s.device.registerMap().coil(2));
+}

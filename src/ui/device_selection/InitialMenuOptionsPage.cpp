@@ -185,8 +185,14 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
     timeout->setStyleSheet(timeoutFieldStyle(s));
     m_timeoutField = timeout;
-    connect(timeout, &QSpinBox::valueChanged, this,
-            [this](int seconds) { m_coupler.requestTimeoutMs = seconds * 1000; });
+    connect(timeout, &QSpinBox::valueChanged, this, [this](int seconds) {
+        m_coupler.requestTimeoutMs = seconds * 1000;
+        // A Reply Timeout the user chose also bounds the status query; the default keeps
+        // the query's own limit.
+        m_coupler.statusLimitMs = m_coupler.requestTimeoutMs == Tarvek::defaultRequestTimeoutMs
+                                      ? Tarvek::defaultStatusLimitMs
+                                      : m_coupler.requestTimeoutMs;
+    });
     tcol->addWidget(timeout);
     mrow->addWidget(timeoutBox, 0, Qt::AlignBottom);
     mrow->addStretch();

@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "common/OneShot.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "ui/iocheck/IoReleases.h"
 #include "ui/module_config/QuestionDialog.h"
@@ -110,8 +111,14 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
 // ---- page -----------------------------------------------------------------------------------
 
 IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
-    : QWidget(parent), m_coupler(coupler), m_check(std::make_shared<IoCheck>(coupler)) {
+    : QWidget(parent), m_coupler(coupler), m_check(std::make_shared<IoCheck>(coupler)), m_link(coupler) {
     IoReleases::track(m_check);
+    m_previousHook = coupler.onConnectionLost;
+    coupler.onConnectionLost = [link = m_link, previous = m_previousHook](const QString& why) mutable {
+        link.connectionLost(why);
+        if (previous)
+            previous(why);
+    };
     setObjectName(QStringLiteral("ioCheckPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -155,6 +162,12 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     connect(release, &QPushButton::clicked, this, [this] { releaseAll(); });
     bar->addWidget(release);
     outer->addWidget(controls);
+    m_linkStatus = new QLabel(this);
+    m_linkStatus->setObjectName(QStringLiteral("ioLinkStatus"));
+    m_linkStatus->setWordWrap(true);
+    m_linkStatus->setContentsMargins(16, 0, 16, 4);
+    m_linkStatus->hide();
+    outer->addWidget(m_linkStatus);
     m_trend = new IoTrendPlot(this);
     auto* trendBox = new QWidget(this);
     auto* trendRow = new QHBoxLayout(trendBox);
@@ -196,13 +209,21 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000 / m_rate->value());
-    connect(m_rate, &QSpinBox::valueChanged, this, [this](int rate) { m_timer->setInterval(1000 / rate); });
+    connect(m_rate, &QSpinBox::valueChanged, this, [this](int rate) {
+        m_timer->setInterval(1000 / rate);
+        applyLateLimit();
+    });
+    applyLateLimit();
     connect(m_timer, &QTimer::timeout, this, &IoCheckPage::tick);
     m_timer->start();
     QTimer::singleShot(0, this, &IoCheckPage::tick);
 }
 
 IoCheckPage::~IoCheckPage() {
+    m_coupler.onConnectionLost = m_previousHook;
+    // A link still down when the screen closes is the window's to report now.
+    if (!m_link.isUp() && m_previousHook)
+        m_previousHook(m_stopped ? m_linkStatus->text() : m_link.lastReason());
     // Leaving releases every force; the release goes on after the page is gone.
     if (!m_check->forces().empty()) {
         QPointer<QWidget> window = this->window() != this ? this->window() : nullptr;
@@ -325,8 +346,41 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
     return panel;
 }
 
+QString IoCheckPage::linkStatus() const {
+    return m_linkStatus->text();
+}
+
+void IoCheckPage::applyLateLimit() {
+    // The window's Reply Timeout, when the user changed it, is the block deadline as well.
+    const std::optional<int> chosen = m_coupler.requestTimeoutMs != Tarvek::defaultRequestTimeoutMs
+                                          ? std::optional<int>(m_coupler.requestTimeoutMs)
+                                          : std::nullopt;
+    m_check->lateLimitMs = IoCheck::lateLimitFor(m_rate->value(), chosen);
+}
+
+void IoCheckPage::showLink(const IoLinkWatch::Step& step) {
+    const bool good = step.event == IoLinkWatch::Event::reconnected;
+    QString text = step.text;
+    if (step.event == IoLinkWatch::Event::lost && !m_check->forces().empty()) {
+        // Nothing is written again by itself: the forces ended with the connection.
+        QStringList ended;
+        for (const IoForce& f : m_check->forgetForces())
+            ended << pointName(f.point);
+        text +=
+            QStringLiteral(". The forces ended with the connection (%1); on link loss the coupler "
+                           "applies %2 (keepalive %3, as last read)")
+                .arg(ended.join(QStringLiteral(", ")), couplertexts::linkDownText(m_coupler.linkDownBehavior),
+                     couplertexts::keepaliveText(m_coupler));
+        refreshForceMarks();
+    }
+    m_linkStatus->setText(text);
+    m_linkStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
+                                    .arg(theme::css(good ? theme::green() : theme::red())));
+    m_linkStatus->show();
+}
+
 void IoCheckPage::tick() {
-    if (m_busy || m_pause->isChecked())
+    if (m_busy || m_stopped || m_pause->isChecked())
         return;
     m_busy = true;
     m_running.emplace(cycle());
@@ -334,6 +388,21 @@ void IoCheckPage::tick() {
 
 QCoro::Task<void> IoCheckPage::cycle() {
     QPointer<IoCheckPage> self(this);
+    auto stepping = m_link.step();
+    const IoLinkWatch::Step step = co_await stepping;
+    if (!self)
+        co_return;
+    if (step.event != IoLinkWatch::Event::none)
+        showLink(step);
+    if (step.event == IoLinkWatch::Event::changed) {
+        // Other modules: the screen's channels are not the device's; nothing more is read or written.
+        m_stopped = true;
+        m_check->forgetForces();
+        refreshForceMarks();
+        m_timer->stop();
+        m_busy = false;
+        co_return;
+    }
     auto polled = m_check->poll();
     const IoSnapshot snap = co_await polled;
     if (!self)

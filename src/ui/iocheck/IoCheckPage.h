@@ -6,11 +6,13 @@
 // connection. Leaving the screen releases every force.
 
 #include "iocheck/IoCheck.h"
+#include "iocheck/IoLinkWatch.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,6 +57,10 @@ public:
 
     iocheck::IoCheck& check() { return *m_check; }
     int snapshotsShown() const { return m_snapshots; }
+    // The link's last message ("Connection lost: … — retrying", "Reconnected after 6.2 s"); empty
+    // while nothing happened.
+    QString linkStatus() const;
+    iocheck::IoLinkWatch& link() { return m_link; }
 
     // Forces an output through the same path as its control (confirmation included).
     void requestForce(int slot, int channel, double value);
@@ -86,14 +92,22 @@ private:
     QCoro::Task<void> forceFlow(int slot, int channel, double value);
     QCoro::Task<void> releaseFlow();
     void showSnapshot(const iocheck::IoSnapshot& snap);
+    void showLink(const iocheck::IoLinkWatch::Step& step);
+    void applyLateLimit();
     void refreshForceMarks();
     QString temperatureText(const iocheck::IoPoint& p, double value) const;
 
     Tarvek& m_coupler;
     std::shared_ptr<iocheck::IoCheck> m_check; // shared with a release that outlives the page
-    std::vector<PointRow> m_rows;              // as the point list
-    std::vector<StatusRow> m_status;           // as the status list
-    std::vector<QLabel*> m_staleNotes;         // per slot (index slot - 1)
+    // A lost connection is tried again from here while the screen is open; the window's own hook
+    // (kept, and called as before) leaves the link to this screen meanwhile.
+    iocheck::IoLinkWatch m_link;
+    std::function<void(const QString&)> m_previousHook;
+    QLabel* m_linkStatus = nullptr;
+    bool m_stopped = false;            // the modules changed: nothing more is read or written
+    std::vector<PointRow> m_rows;      // as the point list
+    std::vector<StatusRow> m_status;   // as the status list
+    std::vector<QLabel*> m_staleNotes; // per slot (index slot - 1)
     QTimer* m_timer = nullptr;
     QPushButton* m_pause = nullptr;
     QSpinBox* m_rate = nullptr;

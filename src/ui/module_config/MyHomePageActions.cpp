@@ -100,6 +100,7 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     if (c.isConnected) {
         Tarvek onDevice;
         onDevice.requestTimeoutMs = c.requestTimeoutMs;
+        onDevice.statusLimitMs = c.statusLimitMs;
         compare::StationSource source;
         source.kind = compare::StationSource::Kind::device;
         source.host = c.ip;

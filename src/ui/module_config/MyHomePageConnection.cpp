@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "coupler/Tarvek.h"
 #include "ui/firmware/UpdateFirmwarePage.h"
+#include "ui/iocheck/IoCheckPage.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -43,6 +44,13 @@ void MyHomePage::handleConnectionLost(const QString& reason) {
         for (int i = 1; i < stack->depth(); ++i)
             if (qobject_cast<UpdateFirmwarePage*>(stack->widget(i))) {
                 diagLog(QStringLiteral("Connection lost during the firmware update: ") + reason);
+                return;
+            }
+        // The I/O check connects again on its own and says so; if it closes while the link is
+        // still down, it reports the loss here then.
+        for (int i = 1; i < stack->depth(); ++i)
+            if (qobject_cast<IoCheckPage*>(stack->widget(i))) {
+                diagLog(QStringLiteral("Connection lost during the I/O check: ") + reason);
                 return;
             }
     }
