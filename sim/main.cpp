@@ -4,8 +4,8 @@
 // every server shares); 3. the servers (Modbus TCP here; further ones start beside it);
 // 4. the event loop until SIGINT/SIGTERM.
 
+#include "common/StopSignals.h"
 #include "common/Version.h"
-#include "sim/SignalQuitter.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
@@ -111,9 +111,10 @@ int main(int argc, char** argv) {
             .arg(SimCoupler::statusName(device->status())));
 
     // 4. Run until SIGINT/SIGTERM.
-    SignalQuitter quitter;
-    QObject::connect(&quitter, &SignalQuitter::signalled, device.get(), [&device](int number) {
+    tarvek::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &tarvek::StopSignals::signalled, device.get(), [&device](int number) {
         device->logLine(QStringLiteral("signal %1: shutting down").arg(number));
+        QCoreApplication::quit();
     });
     const int rc = app.exec();
     modbus.closeConnections();

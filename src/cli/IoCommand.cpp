@@ -1,6 +1,7 @@
 #include "cli/IoCommand.h"
 
 #include "common/OneShot.h"
+#include "common/StopSignals.h"
 #include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "iocheck/IoCheck.h"
@@ -10,13 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarvek::cli {
 
@@ -33,51 +30,6 @@ const QString optReforce = QStringLiteral("reforce");
 
 // How long forces left without a link wait for it to come back before they are reported unreleased.
 constexpr int releaseReconnectMs = 5000;
-
-// Ctrl-C and SIGTERM complete a one-shot instead of ending the program, so forced outputs are
-// released first. The handler only writes a byte into a socket pair.
-int g_signalPipe[2] = {-1, -1};
-
-extern "C" void onStopSignal(int number) {
-    const unsigned char byte = static_cast<unsigned char>(number);
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[0], &byte, 1);
-}
-
-class StopSignals {
-public:
-    explicit StopSignals(OneShot<int> stop) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[1], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [stop]() mutable {
-            unsigned char byte = 0;
-            if (::read(g_signalPipe[1], &byte, 1) == 1)
-                stop.complete(int(byte));
-        });
-        struct sigaction action = {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &action, &m_oldInt);
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~StopSignals() {
-        if (!m_notifier)
-            return;
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-        m_notifier.reset();
-        for (int& fd : g_signalPipe) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-
-private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_oldInt = {};
-    struct sigaction m_oldTerm = {};
-};
 
 // Columns padded to their widest cell.
 QStringList aligned(const std::vector<QStringList>& rows) {
@@ -250,8 +202,12 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
     coupler.onConnectionLost = [link](const QString& why) mutable { link.connectionLost(why); };
 
     // From here on Ctrl-C and SIGTERM end the run through the release.
+    // Ctrl-C and SIGTERM complete a one-shot instead of ending the program, so forced outputs
+    // are released first.
     OneShot<int> stop;
-    StopSignals signals(stop);
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::signalled,
+                     [stop](int number) mutable { stop.complete(number); });
     int exitCode = exitOk;
 
     // Every force is checked before the first is written.
