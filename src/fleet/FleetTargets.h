@@ -17,7 +17,8 @@ struct Target {
     static constexpr int defaultPort = 502;
     QString host;
     int port = defaultPort;
-    QString alias; // as discovery reported it; empty for addresses given by hand
+    QString alias;   // as discovery reported it; empty for addresses given by hand
+    QString version; // the firmware as discovery reported it ("v1.0.0"); empty when not known
 
     // "198.18.0.10:502"
     QString label() const { return QStringLiteral("%1:%2").arg(host).arg(port); }

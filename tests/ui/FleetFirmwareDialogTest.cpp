@@ -8,6 +8,7 @@
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 #include "ui/firmware/FleetFirmwareDialog.h"
+#include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
 
 #include <QCheckBox>
@@ -100,7 +101,35 @@ TEST_F(FleetFirmwareDialogTest, SelectedCouplersAreUpdatedInParallelAndAFailureS
     ASSERT_TRUE(waitUntil([&] { return !dialog->isSelecting(); }));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("fileLabel"))->text().contains("v1.2.0"));
     ASSERT_TRUE(start->isEnabled());
+
+    // Update asks first: the image's version, how many couplers, each one's version now.
+    // Cancel sends nothing.
+    QStringList asked;
+    const auto readAndAnswer = [&asked](const char* button) {
+        return [&asked, button](QDialog* d) {
+            asked.clear();
+            asked << d->findChild<QLabel*>(QStringLiteral("confirmQuestion"))->text();
+            for (int i = 0; i < 3; ++i)
+                asked << d->findChild<QLabel*>(QStringLiteral("confirmVersions_%1").arg(i))->text();
+            if (const QByteArray out = qgetenv("TARVEK_SCREENSHOT_DIR"); !out.isEmpty())
+                d->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/fleet-firmware-confirm.png"));
+            d->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        };
+    };
+    DialogHooks::setNextAnswer(readAndAnswer("confirmCancelButton"));
     start->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isConfirming(); }));
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("Update the firmware of 3 couplers to v1.2.0?"),
+                           QStringLiteral("v1.0.0 \u2192 v1.2.0"), QStringLiteral("v1.0.0 \u2192 v1.2.0"),
+                           QStringLiteral("v1.0.0 \u2192 v1.2.0")}));
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_TRUE(a.device.firmwareImage().isEmpty()) << "nothing is sent before the yes";
+    EXPECT_TRUE(start->isEnabled());
+
+    DialogHooks::setNextAnswer(readAndAnswer("confirmUpdateButton"));
+    start->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isRunning() || dialog->isFinished(); }));
     EXPECT_TRUE(dialog->isRunning());
     dialog->reject(); // cannot be closed while the updates run
     EXPECT_TRUE(dialog->isVisible());

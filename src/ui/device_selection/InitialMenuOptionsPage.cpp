@@ -459,6 +459,12 @@ QDialog* InitialMenuOptionsPage::openFleetFirmware() {
         t.host = device.ip;
         t.port = device.portNumber();
         t.alias = device.aliasText();
+        t.version =
+            QStringLiteral("v%1.%2.%3%4")
+                .arg(device.verMajor)
+                .arg(device.verMinor)
+                .arg(device.verPatch)
+                .arg(device.suffixText().isEmpty() ? QString() : QLatin1Char('-') + device.suffixText());
         targets.push_back(t);
     }
     auto* dialog = new FleetFirmwareDialog(fleet::withoutDuplicates(targets), window());

@@ -1,6 +1,7 @@
 #include "ui/firmware/FleetFirmwareDialog.h"
 
 #include "fleet/FleetRunner.h"
+#include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/Theme.h"
 
@@ -133,6 +134,86 @@ QCoro::Task<void> FleetFirmwareDialog::runSelectFile(QPointer<FleetFirmwareDialo
 }
 
 void FleetFirmwareDialog::start() {
+    if (m_running || m_finished || m_confirming || !m_selection.fileSelected)
+        return;
+    m_confirming = true;
+    m_confirmTask.emplace(runConfirm(QPointer<FleetFirmwareDialog>(this)));
+}
+
+QCoro::Task<void> FleetFirmwareDialog::runConfirm(QPointer<FleetFirmwareDialog> self) {
+    const QString next =
+        self->m_selection.fileVersion ? self->m_selection.fileVersion->toString() : QStringLiteral("Unknown");
+    auto* dialog = new QDialog(self);
+    dialog->setObjectName(QStringLiteral("confirmFleetFirmwareDialog"));
+    dialog->setWindowTitle(QStringLiteral("Confirm Firmware Update"));
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto* v = new QVBoxLayout(dialog);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Confirm Firmware Update"), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    v->addWidget(title);
+    const int count = int(self->m_targets.size());
+    auto* question = new QLabel(
+        count == 1 ? QStringLiteral("Update the firmware of 1 coupler to %1?").arg(next)
+                   : QStringLiteral("Update the firmware of %1 couplers to %2?").arg(count).arg(next),
+        dialog);
+    question->setObjectName(QStringLiteral("confirmQuestion"));
+    v->addWidget(question);
+    // One row per coupler: where it is, its name, the version it runs now and the one it gets.
+    auto* list = new QWidget(dialog);
+    auto* grid = new QGridLayout(list);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(14);
+    for (int i = 0; i < count; ++i) {
+        const fleet::Target& t = self->m_targets[size_t(i)];
+        auto* row = new QLabel(deviceText(t), list);
+        auto* versions =
+            new QLabel(QStringLiteral("%1 \u2192 %2")
+                           .arg(t.version.isEmpty() ? QStringLiteral("version unknown") : t.version, next),
+                       list);
+        versions->setObjectName(QStringLiteral("confirmVersions_%1").arg(i));
+        grid->addWidget(row, i, 0);
+        grid->addWidget(versions, i, 1);
+    }
+    if (count > 8) {
+        auto* scroll = new QScrollArea(dialog);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(list);
+        scroll->setMinimumHeight(240);
+        v->addWidget(scroll, 1);
+    } else {
+        v->addWidget(list);
+    }
+    auto* warn = new QLabel(QStringLiteral("This process cannot be interrupted once started."), dialog);
+    warn->setStyleSheet(QStringLiteral("font-style: italic; color: #607d8b;"));
+    v->addWidget(warn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("confirmCancelButton"));
+    auto* update = new QPushButton(QStringLiteral("Update"), dialog);
+    update->setObjectName(QStringLiteral("confirmUpdateButton"));
+    update->setDefault(true);
+    cancel->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
+    update->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
+    buttons->addWidget(cancel);
+    buttons->addWidget(update);
+    v->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(update, &QPushButton::clicked, dialog, &QDialog::accept);
+    QCoro::Task<int> shown = showModal(dialog);
+    const int answer = co_await std::move(shown);
+    delete dialog;
+    if (!self)
+        co_return;
+    self->m_confirming = false;
+    if (answer == QDialog::Accepted)
+        self->startUpdates();
+}
+
+void FleetFirmwareDialog::startUpdates() {
     if (m_running || m_finished || !m_selection.fileSelected)
         return;
     m_running = true;

@@ -34,8 +34,10 @@ public:
     // "Select File": the file dialog (awaited, window-modal), then the image checks.
     void selectFile();
     bool isSelecting() const { return m_selecting; }
-    // "Update": starts the updates (once).
+    // "Update": asks first (the image's version, how many couplers, each one's version now), then
+    // starts the updates (once). Cancel there sends nothing.
     void start();
+    bool isConfirming() const { return m_confirming; }
     bool isRunning() const { return m_running; }
     bool isFinished() const { return m_finished; }
     const std::vector<fleet::DeviceResult>& results() const { return m_results; }
@@ -44,6 +46,8 @@ public:
 
 private:
     static QCoro::Task<void> runSelectFile(QPointer<FleetFirmwareDialog> self);
+    static QCoro::Task<void> runConfirm(QPointer<FleetFirmwareDialog> self);
+    void startUpdates();
     static QCoro::Task<void> run(QPointer<FleetFirmwareDialog> self, std::vector<fleet::Target> targets,
                                  fleet::DeviceProcedure procedure, fleet::RunOptions options);
     void setRow(int index, const QString& status, std::optional<int> percent, bool failed = false);
@@ -63,6 +67,8 @@ private:
     std::optional<QCoro::Task<void>> m_run;
     bool m_selecting = false;
     std::optional<QCoro::Task<void>> m_selectTask;
+    bool m_confirming = false;
+    std::optional<QCoro::Task<void>> m_confirmTask;
 };
 
 } // namespace tarvek
