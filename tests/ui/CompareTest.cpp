@@ -8,6 +8,7 @@
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 #include "ui/compare/DifferencesDialog.h"
+#include "ui/io_config/IoCfgPage.h"
 #include "ui/shell/FileDialogs.h"
 
 #include <QHostAddress>
@@ -77,11 +78,49 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
     EXPECT_TRUE(toasted(QStringLiteral("Configuration sent successfully")));
     EXPECT_EQ(device.ioBlock().mid(90 + 74, 2), QByteArray::fromHex("0309"));
 
-    // Nothing changes any more: Configure goes ahead without asking.
+    // Nothing changes any more: Configure says so and writes only when still asked to.
     requests.clear();
     EXPECT_FALSE(DialogHooks::hasPending());
+    QString told;
+    DialogHooks::setNextAnswer([&told](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("writeAnywayDialog"));
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            told += l->text() + QLatin1Char('\n');
+        d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    });
+    testsupport::runTask(home()->_handleConfigureDevice());
+    EXPECT_TRUE(told.contains(QStringLiteral("The device already holds this configuration.")))
+        << told.toStdString();
+    EXPECT_FALSE(ioBlockSent()) << "written unasked";
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     testsupport::runTask(home()->_handleConfigureDevice());
     EXPECT_TRUE(ioBlockSent());
+}
+
+TEST_F(CompareTest, SendOnIoConfigurationShowsEveryChangeBeforeWriting) {
+    connectToSim();
+    // A stop value changed on IO Configuration: Send shows it and writes nothing without the yes.
+    outputSlot().setStopValue(0, 1234);
+    IoCfgPage page(*coupler);
+    QStringList shown;
+    DialogHooks::setNextAnswer([&shown](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("differencesDialog"));
+        auto* table = d->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
+        ASSERT_TRUE(table);
+        for (int r = 0; r < table->rowCount(); ++r)
+            shown << rowOf(table, r).join(QStringLiteral(" | "));
+        d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    });
+    testsupport::runTask(page.send());
+    EXPECT_EQ(shown, QStringList({"Slot 2 / Channel 1 Stop Value | 0 | 1234"}));
+    EXPECT_FALSE(ioBlockSent());
+
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click(); });
+    testsupport::runTask(page.send());
+    EXPECT_TRUE(ioBlockSent());
+    EXPECT_EQ(device.ioBlock().mid(90 + 74, 2), QByteArray::fromHex("04D2"));
 }
 
 TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {

@@ -218,7 +218,9 @@ TEST_F(ConnectionLossTest, ConfigureWritesOnlyWhenTheDeviceReportsTheStationsMod
         << ToastQueue::history().join(" | ").toStdString();
     c.slots[1] = std::move(kept);
 
-    // Matching modules: both blocks go out.
+    // Matching modules: both blocks go out once the user, told that nothing changes, still asks.
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     configure();
     EXPECT_TRUE(asked(0x52));
     EXPECT_TRUE(asked(0x54));

@@ -89,13 +89,21 @@ TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
     ASSERT_EQ(home()->situation(), MyHomePage::Situation::online);
     auto sent = [&] { return !requests.filter(QStringLiteral(" 0x52 ")).isEmpty(); };
 
+    // The device already holds the configuration on screen: every configure below asks again.
+    const auto writeAnyway = [] {
+        DialogHooks::setNextAnswer(
+            [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
+    };
+
     // Dismissed (a click outside): nothing is sent, nothing opens.
+    writeAnyway();
     DialogHooks::setNextAnswer(QDialog::Rejected);
     testsupport::runTask(home()->_handleConfigureDevice());
     EXPECT_FALSE(sent());
     EXPECT_EQ(window->pageStack()->depth(), 1);
 
     // "Continue with DHCP": both blocks go out and the page says so.
+    writeAnyway();
     DialogHooks::setNextAnswer([](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("dhcpWarningDialog"));
         d->findChild<QPushButton*>(QStringLiteral("continueWithDhcpButton"))->click();
@@ -105,6 +113,7 @@ TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
     EXPECT_TRUE(toasted(QStringLiteral("Configuration sent successfully")));
 
     // "Configure Static IP": the system configuration screen opens instead.
+    writeAnyway();
     DialogHooks::setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("configureStaticIpButton"))->click(); });
     testsupport::runTask(home()->_handleConfigureDevice());

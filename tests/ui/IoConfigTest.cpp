@@ -7,6 +7,7 @@
 #include "ui/io_config/IoCfgPage.h"
 #include "ui/io_config/IoConfigRules.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
+#include "ui/shell/DialogHooks.h"
 #include "ui/shell/Toast.h"
 
 #include "ScreensFixture.h"
@@ -205,6 +206,8 @@ TEST(IoCfgPage, SendWritesBothBlocksAndCloses) {
     w->_validateAndClampValue(0);
     s.requests.clear();
     ToastQueue::history().clear();
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click(); });
     runTask(page.send());
     EXPECT_TRUE(s.asked(0x52));
     EXPECT_TRUE(s.asked(0x54));

@@ -3,6 +3,7 @@
 #include "coupler/DeviceModuleCheck.h"
 
 #include "coupler/ConnectSequence.h"
+#include "ui/compare/ConfirmWrite.h"
 #include "ui/io_config/SlotConfigViewWidget.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
@@ -116,6 +117,11 @@ QCoro::Task<void> IoCfgPage::runSend(QPointer<IoCfgPage> self, Tarvek* coupler) 
                                NoticeColor::red, 5});
         co_return;
     }
+    // What will change, and the user's yes: nothing is sent without it.
+    QCoro::Task<bool> confirming = confirmConfigurationWrite(self.data(), *coupler, QStringLiteral("Send"));
+    const bool yes = co_await std::move(confirming);
+    if (!self || !yes)
+        co_return;
     std::optional<Notice> failure;
     NoticeSink keepFirstRed = [&failure](const Notice& n) {
         if (n.color == NoticeColor::red && !failure)

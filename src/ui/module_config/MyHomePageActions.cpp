@@ -9,6 +9,7 @@
 #include "coupler/DeviceModuleCheck.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
+#include "ui/compare/ConfirmWrite.h"
 #include "ui/compare/DifferencesDialog.h"
 #include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/module_config/AddSlotDialog.h"
@@ -94,36 +95,13 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     QPointer<QWidget> context(self.data());
     std::function<QCoro::Task<DhcpAnswer>()> ask = [context] { return askDhcpQuestion(context); };
 
-    // What will change: the device's configuration as it is now against the one on screen. When
-    // they differ, the user sees the differences and decides; a device whose configuration cannot
-    // be read (a new coupler waiting for one) is configured as before.
-    if (c.isConnected) {
-        Tarvek onDevice;
-        onDevice.requestTimeoutMs = c.requestTimeoutMs;
-        onDevice.statusLimitMs = c.statusLimitMs;
-        compare::StationSource source;
-        source.kind = compare::StationSource::Kind::device;
-        source.host = c.ip;
-        source.port = c.port;
-        auto reading = compare::loadStation(onDevice, source, {});
-        const compare::LoadResult read = co_await reading;
-        if (!self)
-            co_return;
-        if (read.ok) {
-            const std::vector<compare::Difference> diffs = compare::compareStations(onDevice, c);
-            if (!diffs.empty()) {
-                auto* dialog = new DifferencesDialog(
-                    {QStringLiteral("Configure: changes to write"), QStringLiteral("On the device"),
-                     QStringLiteral("To write"), QStringLiteral("Configure")},
-                    diffs, self->window());
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                auto shown = showModal(dialog);
-                const int answer = co_await shown;
-                if (!self || answer != QDialog::Accepted)
-                    co_return; // nothing is written
-            }
-        }
-    }
+    // What will change: the device's configuration as it is now against the one on screen. Nothing
+    // is written without the user's yes, also when nothing would change or the device's
+    // configuration cannot be read.
+    QCoro::Task<bool> confirming = confirmConfigurationWrite(context, c, QStringLiteral("Configure"));
+    const bool yes = co_await std::move(confirming);
+    if (!self || !yes)
+        co_return; // nothing is written
     // The call is its own statement: no temporaries live inside the co_await expression.
     QCoro::Task<ConfigureOutcome> flow = handleConfigureDevice(c, ask, notify);
     const ConfigureOutcome outcome = co_await std::move(flow);
