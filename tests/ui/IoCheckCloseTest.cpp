@@ -11,10 +11,12 @@
 #include "sim/SimServer.h"
 #include "ui/iocheck/IoCheckPage.h"
 #include "ui/module_config/QuestionDialog.h"
+#include "ui/shell/SafetyBanner.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 
 using namespace tarvek;
@@ -142,5 +144,69 @@ INSTANTIATE_TEST_SUITE_P(Coupler, IoCheckDeadCloseTest, ::testing::Values(true, 
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Silent" : "ConnectionClosed");
                          });
+
+// The connection lost while an output is forced: a banner above every page names the output, the
+// value it was forced to and the one it held, and what the coupler does on its own; it stays after
+// the I/O Check is gone, until dismissed. The next connection to the same coupler offers to write
+// the earlier value back, and writes it only on yes.
+TEST_F(IoCheckCloseTest, ALostConnectionLeavesABannerAndTheNextConnectionOffersTheWriteBack) {
+    IoCheckPage* page = openAndForceOff();
+    ASSERT_TRUE(page);
+    page->link().firstPauseMs = 20;
+    SafetyBanner* banner = window->safetyBanner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isVisible());
+
+    const quint16 port = server->port();
+    server.reset(); // the coupler is gone: no reconnect
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+    const QString told = banner->text();
+    EXPECT_TRUE(told.contains(QStringLiteral("Outputs may still be forced on TARVEK (127.0.0.1)")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Slot 2 channel 3 (000003): forced to 0, held 1 before")))
+        << told.toStdString();
+    EXPECT_TRUE(
+        told.contains(QStringLiteral("The coupler disables its outputs 30 seconds after the link went down")))
+        << told.toStdString();
+
+    // Leaving the I/O Check and going home does not take the warning away.
+    window->pageStack()->popToHome();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), told);
+    if (const QByteArray out = qgetenv("TARVEK_SCREENSHOT_DIR"); !out.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/safety-banner.png"));
+
+    // The same coupler again: the earlier value is offered; "Not Now" writes nothing.
+    server = std::make_unique<sim::SimServer>(*device);
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost, port));
+    home()->onDisconnect(); // the offline station is put away: back to the device list
+    ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
+    QString offered;
+    DialogHooks::setNextAnswer([&offered](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("writeBackDialog"));
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            offered += l->text();
+        d->findChild<QPushButton*>(QStringLiteral("notNowButton"))->click();
+    });
+    runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Slot 2 channel 3 (000003): write 1 (was forced to 0)")))
+        << offered.toStdString();
+    EXPECT_FALSE(device->registerMap().coil(coilAddress));
+
+    // Connected once more and "Write Back": the coil holds its earlier value, and nothing is offered later.
+    home()->onDisconnect();
+    ASSERT_TRUE(waitUntil([&] { return selection() != nullptr; }));
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeBackButton"))->click(); });
+    runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(device->registerMap().coil(coilAddress));
+    EXPECT_FALSE(banner->hasWriteBackFor(coupler->mac));
+    EXPECT_FALSE(DialogHooks::hasPending());
+
+    // Dismissed, the banner is gone.
+    banner->findChild<QPushButton*>(QStringLiteral("dismissSafetyBannerButton"))->click();
+    EXPECT_FALSE(banner->isVisible());
+}
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/factory_reset/FactoryResetDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/OwnedTask.h"
+#include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/BlinkLedButton.h"
@@ -173,8 +174,16 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
         notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});
         co_return;
     }
-    if (outcome == ConnectOutcome::handedOver && self && self->onConnected)
+    if (outcome != ConnectOutcome::handedOver)
+        co_return;
+    if (self && self->onConnected)
         self->onConnected();
+    // Outputs left forced on this coupler when an earlier connection was lost: offer to write
+    // back the values they held before.
+    if (SafetyBanner* banner = SafetyBanner::of(window); banner && banner->hasWriteBackFor(coupler.mac)) {
+        QCoro::Task<void> offering = banner->offerWriteBack(coupler);
+        co_await std::move(offering);
+    }
 }
 
 } // namespace tarvek

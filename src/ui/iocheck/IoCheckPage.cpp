@@ -9,6 +9,7 @@
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageBar.h"
+#include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/StatusDot.h"
@@ -227,16 +228,32 @@ IoCheckPage::~IoCheckPage() {
     // Leaving releases every force; the release goes on after the page is gone.
     if (!m_check->forces().empty()) {
         QPointer<QWidget> window = this->window() != this ? this->window() : nullptr;
-        IoReleases::release(m_check, [window](const QStringList& notReleased) {
+        // What the banner needs is taken now: the coupler's texts as last read and each force.
+        const ForcedOutputsReport before = ForcedOutputsReport::from(m_coupler, m_check->forces(), QString());
+        IoReleases::release(m_check, [window, before](const QStringList& notReleased) {
             if (notReleased.isEmpty())
                 return;
             const QString text =
                 QStringLiteral("Forces not released: ") + notReleased.join(QStringLiteral("; "));
             diagLog(text);
+            ForcedOutputsReport report = before;
+            report.reason = text;
+            // Only the outputs whose release failed are still forced.
+            std::erase_if(report.forces, [&notReleased](const IoForce& f) {
+                const QString name = pointName(f.point);
+                return std::none_of(notReleased.begin(), notReleased.end(),
+                                    [&name](const QString& line) { return line.startsWith(name); });
+            });
             // Queued: the release may end at once, while the window itself is being torn down.
             if (window)
                 QMetaObject::invokeMethod(
-                    window, [window, text] { showToast(window, text, theme::red(), 8); },
+                    window,
+                    [window, text, report] {
+                        if (SafetyBanner* banner = SafetyBanner::of(window))
+                            banner->report(report);
+                        else
+                            showToast(window, text, theme::red(), 8);
+                    },
                     Qt::QueuedConnection);
         });
     }
@@ -362,10 +379,16 @@ void IoCheckPage::showLink(const IoLinkWatch::Step& step) {
     const bool good = step.event == IoLinkWatch::Event::reconnected;
     QString text = step.text;
     if (step.event == IoLinkWatch::Event::lost && !m_check->forces().empty()) {
-        // Nothing is written again by itself: the forces ended with the connection.
+        // Nothing is written again by itself: the forces ended with the connection. The window's
+        // banner keeps saying so after this screen is gone.
         QStringList ended;
-        for (const IoForce& f : m_check->forgetForces())
+        std::vector<IoForce> forces = m_check->forgetForces();
+        for (const IoForce& f : forces)
             ended << pointName(f.point);
+        if (SafetyBanner* banner = SafetyBanner::of(this))
+            banner->report(ForcedOutputsReport::from(
+                m_coupler, forces,
+                QStringLiteral("The connection was lost while they were forced: ") + step.text));
         text +=
             QStringLiteral(". The forces ended with the connection (%1); on link loss the coupler "
                            "applies %2 (keepalive %3, as last read)")

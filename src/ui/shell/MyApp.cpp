@@ -8,6 +8,7 @@
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageStack.h"
+#include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace tarvek {
 
@@ -51,7 +53,15 @@ MyApp::MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent)
         if (auto* home = qobject_cast<MyHomePage*>(m_stack->home()))
             home->rebuild();
     });
-    setCentralWidget(m_stack);
+    // The safety banner sits above every page and stays until the user dismisses it.
+    auto* frame = new QWidget(this);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new SafetyBanner(frame);
+    column->addWidget(m_banner);
+    column->addWidget(m_stack, 1);
+    setCentralWidget(frame);
     resize(windowWidth, windowHeight);
 }
 

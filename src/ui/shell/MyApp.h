@@ -10,6 +10,7 @@
 namespace tarvek {
 
 class PageStack;
+class SafetyBanner;
 class Tarvek;
 
 class MyApp : public QMainWindow {
@@ -25,6 +26,7 @@ public:
     static QString windowTitleFor(const QString& version);
 
     PageStack* pageStack() const { return m_stack; }
+    SafetyBanner* safetyBanner() const { return m_banner; }
     QString packageInfo() const { return m_packageInfo; }
     Tarvek& coupler() const { return m_coupler; }
 
@@ -52,6 +54,7 @@ private:
     Tarvek& m_coupler;
     QString m_packageInfo;
     PageStack* m_stack = nullptr;
+    SafetyBanner* m_banner = nullptr;
 };
 
 } // namespace tarvek
