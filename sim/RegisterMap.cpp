@@ -1,6 +1,7 @@
 #include "sim/RegisterMap.h"
 
 #include "common/Bytes.h"
+#include "modules/StopValues.h"
 
 #include <QString>
 
@@ -187,8 +188,8 @@ void RegisterMap::applyLinkDown(int behavior, const std::map<int, QByteArray>& s
         auto stop = stopValuesBySlot.find(b.slotIndex);
         for (int i = 0; i < b.count; ++i) {
             quint16 value = 0;
-            if (behavior == 2 && stop != stopValuesBySlot.end() && 2 * i + 1 < stop->second.size())
-                value = bytes::u16be(stop->second, 2 * i);
+            if (behavior == 2 && stop != stopValuesBySlot.end() && stopvalues::holds(stop->second, i))
+                value = stopvalues::read(stop->second, i);
             m_holding[b.start + i] = value;
         }
     }

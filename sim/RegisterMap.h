@@ -4,6 +4,8 @@
 // order of the table's records; the modules' status bits follow from discrete input 1000 on.
 // Inputs are simulated and change with time; outputs hold what was written.
 
+#include "modules/StationNumbering.h"
+
 #include <QByteArray>
 
 #include <map>
@@ -18,7 +20,7 @@ public:
 
     static constexpr int tableSize = 480;
     static constexpr int recordSize = 16;
-    static constexpr int statusBitsStart = 1000;
+    static constexpr int statusBitsStart = numbering::statusBase;
     static constexpr quint32 noTableId = 0xFFFFFFFF;
 
     struct Block {

@@ -3,6 +3,8 @@
 // table), operational state, Modbus watchdog, register map and firmware reception. It answers
 // one request PDU at a time; SimServer carries the frames.
 
+#include "link/ModbusClient.h"
+#include "link/StandardModbus.h"
 #include "sim/FirmwareReceiver.h"
 #include "sim/RegisterMap.h"
 #include "sim/SimDevice.h"
@@ -25,25 +27,9 @@ class SimCoupler : public SimDevice {
 public:
     enum Status { initializing, waitingConfig, operationOk, suspended, wdtReached, slotMismatch };
 
-    enum FunctionCode : int {
-        fcReadCoils = 0x01,
-        fcReadDiscreteInputs = 0x02,
-        fcReadHoldingRegisters = 0x03,
-        fcReadInputRegisters = 0x04,
-        fcWriteSingleCoil = 0x05,
-        fcWriteSingleRegister = 0x06,
-        fcWriteMultipleCoils = 0x0F,
-        fcWriteMultipleRegisters = 0x10,
-        fcSlotIds = 0x49,
-        fcWriteCouplerCfg = 0x50,
-        fcReadCouplerCfg = 0x51,
-        fcWriteIoSlotsCfg = 0x52,
-        fcReadIoSlotsCfg = 0x53,
-        fcWriteAddrTable = 0x54,
-        fcReadAddrTable = 0x55,
-        fcUpdateFirmware = 0x56,
-        fcSystemStatus = 0x57,
-    };
+    // The function codes are the link's: the coupler's custom ones and the standard ones.
+    using enum ModbusClient::FunctionCode;
+    using enum stdmodbus::FunctionCode;
 
     enum ExceptionCode : int {
         illegalFunction = 1,
@@ -105,6 +91,8 @@ public:
     QByteArray firmwareImage() const { return m_firmware.image(); }
     const RegisterMap& registerMap() const { return m_map; }
     int watchdogMs() const { return m_watchdogMs; }
+    // How long until the watchdog runs out; -1 while it does not run.
+    int watchdogRemainingMs() const { return m_watchdog.remainingTime(); }
     void setWatchdogMs(int ms);
     // Reports this state whatever the configuration says (e.g. suspended); nullopt: normal.
     void forceStatus(std::optional<int> status) { m_forcedStatus = status; }

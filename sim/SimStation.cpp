@@ -2,6 +2,7 @@
 
 #include "modules/Catalogue.h"
 #include "modules/CreateSlot.h"
+#include "modules/StationNumbering.h"
 
 #include <memory>
 #include <stdexcept>
@@ -21,47 +22,6 @@ std::vector<std::unique_ptr<Slot>> slotsFor(const QList<SimModule>& modules) {
         slots.push_back(std::move(slot));
     }
     return slots;
-}
-
-// Start addresses as the configurator gives them: each table counted from 0 in rack order,
-// the status blocks from 1000 on.
-void numberBlocks(std::vector<std::unique_ptr<Slot>>& slots) {
-    int coils = 0, holding = 0, inputs = 0, discrete = 0;
-    for (auto& slot : slots) {
-        for (ModbusDescriptor& d : slot->slotMapDescriptor) {
-            if (d.ioType == SlotIoType::status)
-                continue;
-            switch (d.regType) {
-            case MbRegTypes::coil:
-                d.posStart = coils;
-                coils += d.regAmount;
-                break;
-            case MbRegTypes::holding:
-                d.posStart = holding;
-                holding += d.regAmount;
-                break;
-            case MbRegTypes::input:
-                d.posStart = inputs;
-                inputs += d.regAmount;
-                break;
-            case MbRegTypes::inputStatus:
-                d.posStart = discrete;
-                discrete += d.regAmount;
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    int status = 1000;
-    for (auto& slot : slots) {
-        for (ModbusDescriptor& d : slot->slotMapDescriptor) {
-            if (d.ioType != SlotIoType::status)
-                continue;
-            d.posStart = status;
-            status += int(d.statusRegisters.size());
-        }
-    }
 }
 
 } // namespace
@@ -111,12 +71,12 @@ QByteArray ioBlockFor(const QList<SimModule>& modules) {
 
 QByteArray addressTableFor(const QList<SimModule>& modules) {
     auto slots = slotsFor(modules);
-    numberBlocks(slots);
+    numbering::applyNumbering(slots, numbering::numberStation(slots));
     QByteArray table;
     for (auto& slot : slots) {
         const int index = slot->slotCfg.slotIndex;
         for (ModbusDescriptor& d : slot->slotMapDescriptor) {
-            if (d.regType == MbRegTypes::inputStatus && d.posStart >= 1000)
+            if (numbering::isNumberedStatusBlock(d))
                 continue; // the status descriptor stands for the status bits
             d.slotIndex = index;
             table.append(d.generateMbTableMsg());

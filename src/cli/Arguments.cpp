@@ -1,6 +1,6 @@
 #include "cli/Arguments.h"
 
-#include "coupler/ConnectSequence.h"
+#include "common/Ipv4.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -8,26 +8,16 @@
 namespace tarvek::cli {
 
 DeviceAddress parseDeviceAddress(const QString& text) {
-    DeviceAddress address;
-    QString host = text.trimmed();
-    const int colon = host.indexOf(':');
-    if (colon >= 0) {
-        const QString portText = host.mid(colon + 1);
-        bool ok = false;
-        const int port = portText.toInt(&ok, 10);
-        if (!ok || port < 1 || port > 65535)
-            throw refused(QStringLiteral("Invalid port: ") + portText);
-        address.port = port;
-        host = host.left(colon);
-    }
-    if (!isValidIpAddress(host))
+    const HostPortParse parsed = parseHostPort(text, DeviceAddress::defaultPort);
+    switch (parsed.error) {
+    case HostPortParse::Error::port:
+        throw refused(QStringLiteral("Invalid port: ") + parsed.portText);
+    case HostPortParse::Error::host:
         throw refused(QStringLiteral("Invalid IP address format"));
-    // The connect screen uses the address without blanks around its parts.
-    QStringList parts = host.split('.');
-    for (QString& p : parts)
-        p = p.trimmed();
-    address.host = parts.join('.');
-    return address;
+    case HostPortParse::Error::none:
+        break;
+    }
+    return DeviceAddress{parsed.value.host, parsed.value.port};
 }
 
 QByteArray parseMac(const QString& text) {

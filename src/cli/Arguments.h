@@ -40,8 +40,8 @@ struct DeviceAddress {
     int port = defaultPort;
 };
 
-// "198.18.0.10" or "198.18.0.10:1502". The address must pass the connect screen's check
-// ("Invalid IP address format"); the port is 1..65535 ("Invalid port: ..."). Throws CliError (1).
+// "198.18.0.10" or "198.18.0.10:1502" as parseHostPort reads it: "Invalid IP address format" or
+// "Invalid port: ..." otherwise. Throws CliError (1).
 DeviceAddress parseDeviceAddress(const QString& text);
 
 // Six two-digit hexadecimal groups joined by ':' or '-'. Throws CliError (1) "Invalid MAC address: ...".

@@ -2,6 +2,7 @@
 #include "cli/FleetMode.h"
 
 #include "coupler/ConnectSequence.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
 
@@ -11,9 +12,9 @@ namespace {
 // The DHCP question of "Configure": a script has asked to configure, so it goes on with DHCP
 // after stating the screen's warning on stderr.
 QCoro::Task<DhcpAnswer> continueWithDhcp() {
-    writeStderr(QStringLiteral(
-        "DHCP Configuration Warning: Device is currently configured for DHCP instead of a static IP "
-        "address. This may cause connectivity issues after device restart.\n"));
+    writeStderr(QStringLiteral("%1: %2 %3\n")
+                    .arg(couplertexts::dhcpWarningTitle, couplertexts::dhcpWarningText,
+                         couplertexts::dhcpWarningRisk));
     co_return DhcpAnswer::continueWithDhcp;
 }
 } // namespace

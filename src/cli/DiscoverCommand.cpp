@@ -1,5 +1,6 @@
 #include "cli/DiscoverCommand.h"
 
+#include "common/DeviceTexts.h"
 #include "coupler/TarvekStatus.h"
 #include "discovery/Discovery.h"
 
@@ -7,10 +8,7 @@ namespace tarvek::cli {
 
 namespace {
 QString versionText(const DeviceInfo& d) {
-    QString text = QStringLiteral("%1.%2.%3").arg(d.verMajor).arg(d.verMinor).arg(d.verPatch);
-    if (!d.suffixText().isEmpty())
-        text += '-' + d.suffixText();
-    return text;
+    return devicetexts::releaseText(d.verMajor, d.verMinor, d.verPatch, d.suffixText());
 }
 
 QString statusText(const DeviceInfo& d) {

@@ -2,6 +2,7 @@
 #include "cli/FleetMode.h"
 
 #include "common/OneShot.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdateSession.h"
@@ -98,8 +99,7 @@ QCoro::Task<int> FirmwareCommand::execute(const QCommandLineParser& parser, CliO
     Tarvek coupler;
     auto connectForSystemBlockTask = connectForSystemBlock(coupler, address, out);
     co_await connectForSystemBlockTask;
-    const QString current = FirmwareVersion::text(coupler.versionMajor, coupler.versionMinor,
-                                                  coupler.versionPatch, coupler.preRelease);
+    const QString current = couplertexts::showVersionText(coupler);
     const QString next =
         selection.fileVersion ? selection.fileVersion->toString() : QStringLiteral("Unknown");
     out.line(QStringLiteral("Updating firmware: %1 -> %2").arg(current, next));

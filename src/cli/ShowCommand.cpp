@@ -1,8 +1,8 @@
 #include "cli/ShowCommand.h"
 
-#include "common/Bytes.h"
 #include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
+#include "modules/StopValues.h"
 
 #include <QStringList>
 
@@ -17,15 +17,6 @@ std::string s(const QString& text) {
 
 QString hexBytes(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' '));
-}
-
-// The stop values of an analog output module: big-endian 16-bit words, one per output register.
-std::vector<int> stopWords(const SlotIoCfg& cfg) {
-    std::vector<int> words;
-    const int count = std::min(cfg.analogOutputsBytes / 2, int(cfg.stopValues.size()) / 2);
-    for (int i = 0; i < count; ++i)
-        words.push_back(bytes::u16be(cfg.stopValues, 2 * i));
-    return words;
 }
 
 ordered_json couplerJson(const Tarvek& c) {
@@ -45,7 +36,7 @@ ordered_json couplerJson(const Tarvek& c) {
 ordered_json slotJson(const Slot& slot, int position) {
     const SlotIoCfg& cfg = slot.slotCfg;
     ordered_json stops = ordered_json::array();
-    for (int w : stopWords(cfg))
+    for (int w : stopvalues::outputValues(cfg))
         stops.push_back(w);
     return {{"position", position},
             {"model", s(cfg.name)},
@@ -106,7 +97,7 @@ QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutpu
     out.line(QStringLiteral("  MAC:          %1").arg(coupler.mac));
     out.line(QStringLiteral("  Version:      %1").arg(couplertexts::showVersionText(coupler)));
     out.line(QStringLiteral("  Status:       %1").arg(statusName(coupler.status)));
-    out.line(QStringLiteral("  Keepalive:    %1 seconds").arg(coupler.connectionTimeoutMs / 1000));
+    out.line(QStringLiteral("  Keepalive:    %1").arg(couplertexts::keepaliveText(coupler)));
     out.line(QStringLiteral("  Link down:    %1").arg(linkDownName(coupler.linkDownBehavior)));
     if (coupler.slots.empty())
         out.line(QStringLiteral("No slots"));
@@ -117,7 +108,7 @@ QCoro::Task<int> ShowCommand::execute(const QCommandLineParser& parser, CliOutpu
         text += QStringLiteral(", options: %1")
                     .arg(cfg.configBytes > 0 ? hexBytes(cfg.configData.left(cfg.configBytes))
                                              : QStringLiteral("none"));
-        const auto stops = stopWords(cfg);
+        const auto stops = stopvalues::outputValues(cfg);
         if (!stops.empty()) {
             QStringList words;
             for (int w : stops)

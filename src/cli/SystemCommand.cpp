@@ -2,7 +2,6 @@
 #include "cli/FleetMode.h"
 
 #include "common/Errors.h"
-#include "coupler/CouplerCfgValidators.h"
 #include "coupler/CouplerTexts.h"
 #include "coupler/SystemConfigForm.h"
 #include "coupler/Tarvek.h"
@@ -126,13 +125,7 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
     }
 
     // The screen's form, filled from the coupler as the screen opens, then edited by the options.
-    Form form{coupler.alias,
-              coupler.ip,
-              coupler.subnet,
-              coupler.gateway,
-              QString::number(coupler.connectionTimeoutMs / 1000),
-              coupler.dhcp == 1,
-              coupler.linkDownBehavior};
+    Form form = Form::from(coupler);
     if (parser.isSet(optAlias))
         form.alias = parser.value(optAlias);
     if (dhcpOption) {
@@ -161,21 +154,10 @@ QCoro::Task<int> SystemCommand::execute(const QCommandLineParser& parser, CliOut
         form.linkDown = *linkDownOption;
 
     // 1. Every validator of the form; any message stops the save.
-    const std::pair<QString, QString> checks[] = {
-        {QStringLiteral("Device Alias"), couplercfg::validateAlias(form.alias)},
-        {QStringLiteral("IP Address"), couplercfg::validateIp(form.ip, form.dhcpEnabled)},
-        {QStringLiteral("Subnet Mask"), couplercfg::validateSubnet(form.subnet, form.dhcpEnabled)},
-        {QStringLiteral("Gateway"), couplercfg::validateGateway(form.gateway, form.dhcpEnabled)},
-        {QStringLiteral("TCP Keepalive Interval"), couplercfg::validateKeepalive(form.keepalive)},
-    };
-    bool valid = true;
-    for (const auto& [field, message] : checks) {
-        if (!message.isEmpty()) {
-            out.error(QStringLiteral("%1: %2").arg(field, message));
-            valid = false;
-        }
-    }
-    if (!valid) {
+    const QStringList failures = couplercfg::validate(form).failures();
+    for (const QString& line : failures)
+        out.error(line);
+    if (!failures.isEmpty()) {
         coupler.disconnect();
         co_return exitRefused;
     }

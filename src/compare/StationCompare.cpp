@@ -1,7 +1,8 @@
 #include "compare/StationCompare.h"
 
-#include "common/Bytes.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
+#include "modules/StopValues.h"
 #include "modules/analog_inputs/AnalogInputSlot.h"
 #include "modules/analog_outputs/AnalogOutputSlot.h"
 
@@ -74,13 +75,14 @@ void addStopValues(const AnalogOutputSlot& s, std::vector<Setting>& out) {
     const QByteArray& stop = s.slotCfg.stopValues;
     for (int i = 0; i < s.outputChannelCount(); ++i) {
         const QString label = QStringLiteral("Channel %1 Stop Value").arg(i + 1);
-        if (2 * i + 1 >= stop.size()) {
-            out.push_back({label, noValue});
-            continue;
-        }
-        const int value = bytes::u16be(stop, 2 * i);
-        out.push_back({label, QString::number(value)});
+        out.push_back(
+            {label, stopvalues::holds(stop, i) ? QString::number(stopvalues::read(stop, i)) : noValue});
     }
+}
+
+QString linkDownTitleOrNone(LinkDownBehavior b) {
+    const QString title = couplertexts::linkDownTitle(b);
+    return title.isEmpty() ? noValue : title;
 }
 
 QString moduleName(const Tarvek& t, size_t index) {
@@ -89,26 +91,6 @@ QString moduleName(const Tarvek& t, size_t index) {
     return t.slots[index]->name();
 }
 
-QString versionText(const Tarvek& c) {
-    const qsizetype nul = c.preRelease.indexOf(QChar(0));
-    return QStringLiteral("%1.%2.%3_%4")
-        .arg(c.versionMajor)
-        .arg(c.versionMinor)
-        .arg(c.versionPatch)
-        .arg(nul >= 0 ? c.preRelease.left(nul) : c.preRelease);
-}
-
-QString linkDownTitle(LinkDownBehavior b) {
-    switch (b) {
-    case LinkDownBehavior::disableOutputs:
-        return QStringLiteral("Disable outputs");
-    case LinkDownBehavior::holdLastState:
-        return QStringLiteral("Hold last state");
-    case LinkDownBehavior::stopMode:
-        return QStringLiteral("Set Analog Timeout Values");
-    }
-    return noValue;
-}
 } // namespace
 
 QString Difference::path() const {
@@ -151,10 +133,9 @@ std::vector<Setting> systemSettings(const Tarvek& c) {
         {QStringLiteral("Enable DHCP"), c.dhcp == 1 ? QStringLiteral("on") : QStringLiteral("off")},
         {QStringLiteral("Subnet Mask"), c.subnet},
         {QStringLiteral("Gateway"), c.gateway},
-        {QStringLiteral("TCP Keepalive Interval"),
-         QStringLiteral("%1 seconds").arg(c.connectionTimeoutMs / 1000)},
-        {QStringLiteral("Watchdog Timeout Behavior"), linkDownTitle(c.linkDownBehavior)},
-        {QStringLiteral("Version"), versionText(c)},
+        {QStringLiteral("TCP Keepalive Interval"), couplertexts::keepaliveText(c)},
+        {QStringLiteral("Watchdog Timeout Behavior"), linkDownTitleOrNone(c.linkDownBehavior)},
+        {QStringLiteral("Version"), couplertexts::showVersionText(c)},
     };
 }
 

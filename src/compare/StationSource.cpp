@@ -1,5 +1,7 @@
 #include "compare/StationSource.h"
 
+#include "common/Ipv4.h"
+
 #include "coupler/ConnectSequence.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
@@ -17,20 +19,12 @@ StationSource StationSource::fromArgument(const QString& text) {
     s.path = text;
     if (QFileInfo(text).isFile())
         return s;
-    const qsizetype colon = text.lastIndexOf(':');
-    const QString host = colon >= 0 ? text.left(colon) : text;
-    if (!isValidIpAddress(host))
+    const HostPortParse device = parseHostPort(text, s.port);
+    if (device.error != HostPortParse::Error::none)
         return s;
-    int port = 502;
-    if (colon >= 0) {
-        bool ok = false;
-        port = text.mid(colon + 1).toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            return s;
-    }
     s.kind = Kind::device;
-    s.host = host.trimmed();
-    s.port = port;
+    s.host = device.value.host;
+    s.port = device.value.port;
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "link/ModbusClientImpl.h"
+#include "modules/StationNumbering.h"
 
 #include <QStringList>
 
@@ -16,7 +17,6 @@ namespace tarvek {
 namespace {
 constexpr quint32 notConfigured = 0xFFFFFFFFu;
 constexpr int statusReportCode = 5;
-constexpr int statusAddressBase = 1000;
 
 QString hex8(quint32 id) {
     return QStringLiteral("%1").arg(id, 8, 16, QChar('0'));
@@ -172,7 +172,7 @@ QByteArray Tarvek::generateMbDescriptorPayload() {
     int needed = 0;
     for (const auto& slot : slots) {
         for (const auto& d : slot->slotMapDescriptor)
-            if (!(d.regType == MbRegTypes::inputStatus && d.posStart >= statusAddressBase))
+            if (!numbering::isNumberedStatusBlock(d))
                 ++needed;
         if (slot->slotCfg.statusBytes > 0)
             ++needed;
@@ -187,7 +187,7 @@ QByteArray Tarvek::generateMbDescriptorPayload() {
     int offset = 0;
     for (auto& slot : slots) {
         for (auto& d : slot->slotMapDescriptor) {
-            if (d.regType == MbRegTypes::inputStatus && d.posStart >= statusAddressBase)
+            if (numbering::isNumberedStatusBlock(d))
                 continue; // status bits: the status descriptor below stands for them
             d.slotIndex = slot->slotCfg.slotIndex;
             table.replace(offset, 16, d.generateMbTableMsg());
@@ -216,47 +216,17 @@ QCoro::Task<bool> Tarvek::setModbusDescriptors(QByteArray table) {
 }
 
 void Tarvek::updateMbSlotsDescriptors() {
-    int coils = 0, holdings = 0, inputs = 0, discreteInputs = 0;
-    for (auto& slot : slots) {
-        int channel = 0;
+    numbering::applyNumbering(slots, numbering::numberStation(slots));
+    // The widths the coupler gives its bit and holding tables.
+    for (auto& slot : slots)
         for (auto& d : slot->slotMapDescriptor) {
             if (d.ioType == SlotIoType::status)
                 continue;
-            d.channelSlotStartIndex = channel;
-            channel += d.channelNumber;
-            switch (d.regType) {
-            case MbRegTypes::coil:
-                d.posStart = coils;
+            if (d.regType == MbRegTypes::coil || d.regType == MbRegTypes::inputStatus)
                 d.regLengthBits = 1;
-                coils += d.regAmount;
-                break;
-            case MbRegTypes::holding:
-                d.posStart = holdings;
+            else if (d.regType == MbRegTypes::holding)
                 d.regLengthBits = 16;
-                holdings += d.regAmount;
-                break;
-            case MbRegTypes::input:
-                d.posStart = inputs;
-                inputs += d.regAmount;
-                break;
-            case MbRegTypes::inputStatus:
-                d.posStart = discreteInputs;
-                d.regLengthBits = 1;
-                discreteInputs += d.regAmount;
-                break;
-            case MbRegTypes::none:
-            case MbRegTypes::statusReport:
-                break;
-            }
         }
-    }
-    int status = statusAddressBase;
-    for (auto& slot : slots)
-        for (auto& d : slot->slotMapDescriptor)
-            if (d.ioType == SlotIoType::status) {
-                d.posStart = status;
-                status += int(d.statusRegisters.size());
-            }
 }
 
 void Tarvek::updateStatusBitDescriptors() {

@@ -6,7 +6,8 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "modules/CreateSlot.h"
-#include "modules/RegisterNumbering.h"
+#include "modules/StationNumbering.h"
+#include "modules/StopValues.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,11 +110,16 @@ void Tarvek::setSlotsConfigFile(const QString& text) {
                     .arg(i + 1)
                     .arg(e.message()));
         }
+        // An output's value in stop mode is a safety setting: one the coupler cannot take is
+        // refused here rather than sent.
+        if (const auto bad = stopvalues::firstAboveMax(scratch->slotCfg))
+            throw TarvekException(
+                QStringLiteral("Slot %1, %2").arg(i + 1).arg(stopvalues::outOfRangeText(*bad)));
     }
 
     // The blocks of the whole station, numbered as the coupler numbers them, must fit the 16-bit
-    // register numbering (status bits from address 1000 on).
-    checkRegisterNumbering(scratches, 1000);
+    // register numbering.
+    numbering::checkRegisterNumbering(scratches);
 
     // 5. Load each record into its slot, then let the slot digest its configuration data.
     if (building) {

@@ -7,21 +7,6 @@
 
 namespace tarvek {
 
-bool isValidIpAddress(const QString& text) {
-    if (text.isEmpty() || !text.contains('.'))
-        return false;
-    const QStringList parts = text.split('.');
-    if (parts.size() != 4)
-        return false;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int v = part.trimmed().toInt(&ok, 10);
-        if (!ok || v < 0 || v > 255)
-            return false;
-    }
-    return true;
-}
-
 QString formatMac(const QByteArray& mac) {
     QStringList parts;
     for (char c : mac)

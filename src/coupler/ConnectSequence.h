@@ -16,9 +16,6 @@
 
 namespace tarvek {
 
-// Not empty, four dot-separated parts, each an integer 0..255 (blanks around it allowed).
-bool isValidIpAddress(const QString& text);
-
 // Six bytes as "00:1a:2b:3c:4d:5e".
 QString formatMac(const QByteArray& mac);
 

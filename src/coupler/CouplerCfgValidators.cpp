@@ -1,22 +1,11 @@
 #include "coupler/CouplerCfgValidators.h"
 
+#include "common/Ipv4.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace tarvek::couplercfg {
-
-bool isValidIpAddress(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^(\\d{1,3}\\.){3}\\d{1,3}$"));
-    if (!shape.match(text).hasMatch())
-        return false;
-    for (const QString& part : text.split('.')) {
-        bool ok = false;
-        const int v = part.toInt(&ok, 10);
-        if (!ok || v < 0 || v > 255)
-            return false;
-    }
-    return true;
-}
 
 QString validateAlias(const QString& text) {
     if (text.isEmpty())
@@ -36,7 +25,7 @@ QString validateAddress(const QString& text, bool dhcpEnabled, const QString& em
         return {};
     if (text.isEmpty())
         return emptyMsg;
-    if (!isValidIpAddress(text))
+    if (!isStrictIpv4(text))
         return badMsg;
     return {};
 }

@@ -10,10 +10,6 @@ namespace tarvek::couplercfg {
 constexpr int aliasMaxLength = 21;
 constexpr int keepaliveMaxSeconds = 36000;
 
-// Four groups of one to three digits joined by dots, nothing else, each group 0..255.
-// A mask is not tested for contiguous bits.
-bool isValidIpAddress(const QString& text);
-
 QString validateAlias(const QString& text);
 // The three address checks are skipped (empty result) while DHCP is on.
 QString validateIp(const QString& text, bool dhcpEnabled);

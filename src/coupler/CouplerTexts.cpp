@@ -1,5 +1,7 @@
 #include "coupler/CouplerTexts.h"
 
+#include "common/DeviceTexts.h"
+
 #include "coupler/CouplerCfgValidators.h"
 #include "coupler/Tarvek.h"
 
@@ -44,24 +46,15 @@ StatusTone statusTone(const Tarvek& c) {
 }
 
 QString cardVersionText(const Tarvek& c) {
-    QString v = QStringLiteral("%1.%2.%3").arg(c.versionMajor).arg(c.versionMinor).arg(c.versionPatch);
-    const QString pre = c.preRelease.trimmed();
-    if (!pre.isEmpty())
-        v += QStringLiteral("_") + pre;
-    return v;
+    return devicetexts::listText(c.versionMajor, c.versionMinor, c.versionPatch, c.preRelease);
 }
 
 QString showVersionText(const Tarvek& c) {
-    QString t = QStringLiteral("v%1.%2.%3").arg(c.versionMajor).arg(c.versionMinor).arg(c.versionPatch);
-    if (!c.preRelease.isEmpty())
-        t += QLatin1Char('-') + c.preRelease;
-    return t;
+    return devicetexts::releaseText(c.versionMajor, c.versionMinor, c.versionPatch, c.preRelease);
 }
 
 QString systemVersionText(const Tarvek& c) {
-    const qsizetype nul = c.preRelease.indexOf(QChar(0));
-    const QString pre = c.preRelease.left(nul >= 0 ? nul : c.preRelease.size());
-    return QStringLiteral("%1.%2.%3_%4").arg(c.versionMajor).arg(c.versionMinor).arg(c.versionPatch).arg(pre);
+    return devicetexts::dialogText(c.versionMajor, c.versionMinor, c.versionPatch, c.preRelease);
 }
 
 QString keepaliveText(const Tarvek& c) {
@@ -78,6 +71,26 @@ QString linkDownText(LinkDownBehavior b) {
         return QStringLiteral("Analog Timeout Value");
     }
     return QStringLiteral("Unknown");
+}
+
+const std::vector<LinkDownChoice>& linkDownChoices() {
+    static const std::vector<LinkDownChoice> choices{
+        {LinkDownBehavior::disableOutputs, linkDownName(LinkDownBehavior::disableOutputs),
+         QStringLiteral("Disable outputs"), QStringLiteral("All outputs will be turned off")},
+        {LinkDownBehavior::holdLastState, linkDownName(LinkDownBehavior::holdLastState),
+         QStringLiteral("Hold last state"), QStringLiteral("Outputs maintain their last known values")},
+        {LinkDownBehavior::stopMode, linkDownName(LinkDownBehavior::stopMode),
+         QStringLiteral("Set Analog Timeout Values"),
+         QStringLiteral("Digital outputs held, \nAnalog outputs set to timeout values as configured")},
+    };
+    return choices;
+}
+
+QString linkDownTitle(LinkDownBehavior b) {
+    for (const LinkDownChoice& c : linkDownChoices())
+        if (c.value == b)
+            return c.title;
+    return QString();
 }
 
 std::optional<StaticAddress> addressAfterDhcpOff(const QString& ip) {

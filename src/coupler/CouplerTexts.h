@@ -1,14 +1,16 @@
 #pragma once
 // The coupler's facts as the user reads them, in one place for the window and the command-line
-// tool: the state beside the coupler, its version, keepalive and watchdog behaviour, and the
-// addresses filled in when DHCP is turned off. Texts only; colours belong to the window, which
-// picks one per StatusTone.
+// tool: the state beside the coupler, its version, keepalive and watchdog behaviour, its default
+// alias, the DHCP warning and the addresses filled in when DHCP is turned off. Texts only; colours belong to
+// the window, which picks one per StatusTone.
 
+#include "common/DeviceTexts.h"
 #include "coupler/TarvekStatus.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tarvek {
 
@@ -35,16 +37,39 @@ StatusTone statusTone(const Tarvek& coupler);
 // As the window's configuration card shows it: "1.2.3", or "1.2.3_beta" with the pre-release part
 // trimmed (no "_" without one).
 QString cardVersionText(const Tarvek& coupler);
-// As `tarvek show` prints it: "v1.2.3", or "v1.2.3-beta".
+// As the tool, the compare and the fleet print it: "v1.2.3", or "v1.2.3-beta".
 QString showVersionText(const Tarvek& coupler);
-// As `tarvek system` prints it: "1.2.3_beta" with the pre-release part up to its first NUL; the
-// "_" is always written.
+// As the system configuration screen and `tarvek system` show it: "1.2.3_beta" with the
+// pre-release part up to its first NUL; the "_" is always written.
 QString systemVersionText(const Tarvek& coupler);
 
 // ---- keepalive and watchdog
 
 QString keepaliveText(const Tarvek& coupler);    // "30 seconds"
 QString linkDownText(LinkDownBehavior behavior); // "Disable Outputs"
+
+// The watchdog choices of the system configuration screen, in its order.
+struct LinkDownChoice {
+    LinkDownBehavior value;
+    QString name;     // linkDownName: "disableOutputs"
+    QString title;    // "Disable outputs"
+    QString subtitle; // "All outputs will be turned off"
+};
+const std::vector<LinkDownChoice>& linkDownChoices();
+// The choice's title; empty for a value that is no choice.
+QString linkDownTitle(LinkDownBehavior behavior);
+
+// ---- the alias a coupler has when none is set (and offline work shows)
+
+inline const QString& defaultAlias = devicetexts::defaultAlias;
+
+// ---- configuring a coupler that uses DHCP
+
+inline const QString dhcpWarningTitle = QStringLiteral("DHCP Configuration Warning");
+inline const QString dhcpWarningText =
+    QStringLiteral("Device is currently configured for DHCP instead of a static IP address.");
+inline const QString dhcpWarningRisk =
+    QStringLiteral("This may cause connectivity issues after device restart.");
 
 // ---- DHCP turned off
 

@@ -121,7 +121,7 @@ void Tarvek::applySystemConfig(const QByteArray& block) {
         diagLog(QStringLiteral("Alias raw bytes: ") + spacedHex(aliasField));
         alias = withoutZeros(aliasField.left(zero));
     } else {
-        alias = QStringLiteral("TARVEK");
+        alias = couplertexts::defaultAlias;
     }
     diagLog(QStringLiteral("Device alias: '%1' (offset 51)").arg(alias));
 

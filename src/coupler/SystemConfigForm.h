@@ -1,11 +1,13 @@
 #pragma once
-// Saving the system configuration form: the texts and choices of the form go into the coupler
-// object and the block is sent. The screen and the command-line tool validate with
-// CouplerCfgValidators first and then call this.
+// The system configuration form for the screen, the tool and the fleet: filled from the coupler
+// (SystemForm::from), checked field by field (validate, with the rules of CouplerCfgValidators)
+// and saved (saveSystemForm: the texts and choices go into the coupler object and the block is
+// sent).
 
 #include "coupler/Tarvek.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -15,7 +17,20 @@ struct SystemForm {
     QString alias, ip, subnet, gateway, keepalive;
     bool dhcpEnabled = false;
     LinkDownBehavior linkDown = LinkDownBehavior::disableOutputs;
+
+    // The form as the screen opens on the coupler (keepalive in whole seconds).
+    static SystemForm from(const Tarvek& coupler);
 };
+
+// One result per field: the message under it, empty when the value is accepted.
+struct SystemFormCheck {
+    QString alias, ip, subnet, gateway, keepalive;
+
+    bool ok() const;
+    // "Device Alias: Device alias cannot be empty" for each refused field, in the form's order.
+    QStringList failures() const;
+};
+SystemFormCheck validate(const SystemForm& form);
 
 // The network settings change when an address text differs from the coupler's or DHCP changes.
 bool networkChanged(const Tarvek& coupler, const SystemForm& form);

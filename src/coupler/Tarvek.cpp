@@ -1,5 +1,6 @@
 #include "coupler/Tarvek.h"
 
+#include "common/BackgroundTask.h"
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "link/Exceptions.h"
@@ -10,11 +11,6 @@
 #include <QMetaObject>
 
 namespace tarvek {
-
-Tarvek& Tarvek::instance() {
-    static Tarvek* coupler = new Tarvek(); // lives until the program ends
-    return *coupler;
-}
 
 Tarvek::Tarvek() = default;
 
@@ -90,11 +86,7 @@ QCoro::Task<void> Tarvek::closeClient(std::shared_ptr<ModbusClientImpl> c) {
 void Tarvek::disconnect() {
     if (client) {
         client->onConnectionLost = nullptr; // closing on purpose is not a loss
-        try {
-            closeClient(std::move(client)); // started, not awaited
-        } catch (const std::exception& e) {
-            diagLog(QStringLiteral("Error closing connection: ") + errorText(e));
-        }
+        runInBackground(closeClient(std::move(client)), QStringLiteral("Error closing connection"));
     }
     client.reset();
     isConnected = false;

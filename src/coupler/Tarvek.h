@@ -3,6 +3,7 @@
 // connection, the last reported state, the slots in rack order and the coupler's own registers.
 
 #include "common/Errors.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/TarvekStatus.h"
 #include "modules/ModbusDataStructure.h"
 #include "modules/Slot.h"
@@ -31,10 +32,8 @@ public:
 
 class Tarvek {
 public:
-    // The process-wide coupler, made on first use and never replaced.
-    static Tarvek& instance();
-
-    // Tests and tools may make their own coupler objects; the program uses instance().
+    // The window's coupler is made by main() and lent to every page and dialog for the whole run;
+    // each command of the tool, each device of a fleet run and each compared station has its own.
     Tarvek();
     ~Tarvek();
     Tarvek(const Tarvek&) = delete;
@@ -46,7 +45,7 @@ public:
     int connectLimitMs = defaultConnectLimitMs;
     int statusLimitMs = defaultStatusLimitMs;
 
-    QString alias = QStringLiteral("TARVEK");
+    QString alias = couplertexts::defaultAlias;
     QString ip = QStringLiteral("192.168.0.176");
     QString subnet = QStringLiteral("255.255.248.0");
     QString gateway = QStringLiteral("192.168.0.1");
@@ -139,6 +138,8 @@ public:
 
     // ---- configuration files (ConfigFile.cpp)
     QString getSlotsConfigFile() const;
+    // Refuses (TarvekException, nothing changed) a file that fails a check, among them an output
+    // stop value above 4095 (named by slot and channel).
     void setSlotsConfigFile(const QString& text);
 
     // ---- firmware (FirmwareUpdate.cpp): sends one packet with connection recovery, returns the reply

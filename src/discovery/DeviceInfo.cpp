@@ -1,6 +1,7 @@
 #include "discovery/DeviceInfo.h"
 
 #include "common/Bytes.h"
+#include "common/DeviceTexts.h"
 #include "discovery/UdpProtocol.h"
 
 #include <stdexcept>
@@ -87,7 +88,7 @@ std::optional<DeviceInfo> parseDiscoveryReply(const QByteArray& d) {
     const int zero = suffix.indexOf('\0');
     info.verSuffix = zero < 0 ? QByteArray() : suffix.left(zero);
     if (quint8(d[reply::alias]) == 0xFF)
-        info.alias = QByteArray("TARVEK") + '\0';
+        info.alias = devicetexts::defaultAlias.toLatin1() + '\0';
     else
         info.alias = d.mid(reply::alias, reply::aliasLength);
     info.mac = d.mid(reply::mac, udp::macLength);
@@ -101,9 +102,7 @@ QStringList renderDiscoveryResult(const DiscoveryResult& result) {
     QStringList lines;
     lines << QStringLiteral("[DISCOVERY] Discovery result: %1 device(s)").arg(result.size());
     for (const auto& [n, d] : result) {
-        QString version = QStringLiteral("%1.%2.%3").arg(d.verMajor).arg(d.verMinor).arg(d.verPatch);
-        if (!d.verSuffix.isEmpty())
-            version += QLatin1Char('-') + d.suffixText();
+        const QString version = devicetexts::releaseText(d.verMajor, d.verMinor, d.verPatch, d.suffixText());
         lines << QStringLiteral(
                      "[DISCOVERY]   #%1 ip %2, subnet %3, gateway %4, port %5, dhcp %6, version %7, "
                      "alias \"%8\", mac %9, status %10")

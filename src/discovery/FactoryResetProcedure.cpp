@@ -1,5 +1,6 @@
 #include "discovery/FactoryResetProcedure.h"
 
+#include "common/BackgroundTask.h"
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "discovery/DeviceCommands.h"
@@ -51,7 +52,8 @@ void FactoryResetProcedure::start() {
     diagLog(QStringLiteral("[FACTORY RESET] Device info:"));
     diagLog(QStringLiteral("[FACTORY RESET] - IP: ") + m_device.ip);
     // Runs on its own; it checks after every wait whether this object still exists.
-    _initializeSocket(QPointer<FactoryResetProcedure>(this), m_device.mac, m_timings);
+    runInBackground(_initializeSocket(QPointer<FactoryResetProcedure>(this), m_device.mac, m_timings),
+                    QStringLiteral("[FACTORY RESET] The reset command failed"));
 }
 
 QCoro::Task<void> FactoryResetProcedure::_initializeSocket(QPointer<FactoryResetProcedure> self,
@@ -129,7 +131,8 @@ void FactoryResetProcedure::onDatagram(const QByteArray& data, const QString& fr
     ++m_finalCommands;
     m_waitTimer.stop();
     setState(FactoryResetState::criticalSection, messageCritical);
-    _finalStep(QPointer<FactoryResetProcedure>(this), m_device.mac, m_timings);
+    runInBackground(_finalStep(QPointer<FactoryResetProcedure>(this), m_device.mac, m_timings),
+                    QStringLiteral("[FACTORY RESET] The final reset command failed"));
 }
 
 QCoro::Task<void> FactoryResetProcedure::_finalStep(QPointer<FactoryResetProcedure> self, QByteArray mac,

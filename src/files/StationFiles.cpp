@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "files/RegisterMapCsv.h"
 
@@ -155,7 +156,7 @@ FileOpResult openOfflineConfiguration(Tarvek& coupler, const OpenDialog& askPath
         const QString text = readWholeFile(*path);
         diagLog(QStringLiteral("File content: ") + text);
         coupler.setSlotsConfigFile(text);
-        coupler.alias = QStringLiteral("TARVEK");
+        coupler.alias = couplertexts::defaultAlias;
         tell(notify, QStringLiteral("Configuration imported from file"), NoticeColor::lightGreen);
         coupler.context = ContextOptions::offlineMode;
         return FileOpResult::done;
@@ -169,7 +170,7 @@ FileOpResult createOfflineConfiguration(Tarvek& coupler, const AddModuleDialog& 
     if (!addModule || !addModule())
         return FileOpResult::nothing;
     coupler.context = ContextOptions::offlineMode;
-    coupler.alias = QStringLiteral("TARVEK");
+    coupler.alias = couplertexts::defaultAlias;
     return FileOpResult::done;
 }
 

@@ -1,5 +1,6 @@
 #include "firmware/FirmwareImage.h"
 
+#include "common/DeviceTexts.h"
 #include "common/Errors.h"
 #include "common/Log.h"
 
@@ -10,10 +11,7 @@
 namespace tarvek {
 
 QString FirmwareVersion::text(int major, int minor, int patch, const QString& suffix) {
-    QString t = QStringLiteral("v%1.%2.%3").arg(major).arg(minor).arg(patch);
-    if (!suffix.isEmpty())
-        t += QLatin1Char('-') + suffix;
-    return t;
+    return devicetexts::releaseText(major, minor, patch, suffix);
 }
 
 QString FirmwareVersion::toString() const {

@@ -1,5 +1,6 @@
 #include "firmware/FirmwareUpdateSession.h"
 
+#include "common/BackgroundTask.h"
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "coupler/Tarvek.h"
@@ -29,7 +30,8 @@ void FirmwareUpdateSession::start() {
         return;
     m_started = true;
     m_shown = true;
-    _startUpdate(this, m_alive); // runs on; the alive token guards every step after a suspension
+    // Runs on; the alive token guards every step after a suspension.
+    runInBackground(_startUpdate(this, m_alive), QStringLiteral("Firmware update failed"));
 }
 
 void FirmwareUpdateSession::close() {

@@ -4,6 +4,7 @@
 #include "common/OneShot.h"
 #include "coupler/ConnectSequence.h"
 #include "coupler/CouplerCfgValidators.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/SystemConfigForm.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
@@ -56,9 +57,6 @@ QCoro::Task<DhcpAnswer> continueWithDhcp() {
     co_return DhcpAnswer::continueWithDhcp;
 }
 
-QString couplerVersion(const Tarvek& c) {
-    return FirmwareVersion::text(c.versionMajor, c.versionMinor, c.versionPatch, c.preRelease);
-}
 } // namespace
 
 DeviceProcedure firmwareProcedure(QByteArray image, DeviceLimits limits) {
@@ -71,7 +69,7 @@ DeviceProcedure firmwareProcedure(QByteArray image, DeviceLimits limits) {
         const QString trouble = co_await reading;
         if (!trouble.isEmpty())
             co_return DeviceOutcome{false, trouble};
-        const QString from = couplerVersion(coupler);
+        const QString from = couplertexts::showVersionText(coupler);
 
         FirmwareUpdateSession session(coupler, image);
         if (limits.firmwareStartDelayMs >= 0)
@@ -144,12 +142,10 @@ DeviceProcedure configureProcedure(QString stationPath, DeviceLimits limits) {
 }
 
 QString checkCommonSettings(const CommonSystemSettings& settings) {
-    if (settings.keepalive) {
-        const QString m = couplercfg::validateKeepalive(*settings.keepalive);
-        if (!m.isEmpty())
-            return QStringLiteral("TCP Keepalive Interval: ") + m;
-    }
-    return QString();
+    couplercfg::SystemFormCheck check;
+    if (settings.keepalive)
+        check.keepalive = couplercfg::validateKeepalive(*settings.keepalive);
+    return check.ok() ? QString() : check.failures().first();
 }
 
 DeviceProcedure systemProcedure(CommonSystemSettings settings, DeviceLimits limits) {
@@ -160,29 +156,16 @@ DeviceProcedure systemProcedure(CommonSystemSettings settings, DeviceLimits limi
         const QString trouble = co_await reading;
         if (!trouble.isEmpty())
             co_return DeviceOutcome{false, trouble};
-        couplercfg::SystemForm form{coupler.alias,
-                                    coupler.ip,
-                                    coupler.subnet,
-                                    coupler.gateway,
-                                    QString::number(coupler.connectionTimeoutMs / 1000),
-                                    coupler.dhcp == 1,
-                                    coupler.linkDownBehavior};
+        couplercfg::SystemForm form = couplercfg::SystemForm::from(coupler);
         if (settings.keepalive)
             form.keepalive = *settings.keepalive;
         if (settings.linkDown)
             form.linkDown = *settings.linkDown;
         if (settings.dhcpOn)
             form.dhcpEnabled = true;
-        const std::pair<QString, QString> checks[] = {
-            {QStringLiteral("Device Alias"), couplercfg::validateAlias(form.alias)},
-            {QStringLiteral("IP Address"), couplercfg::validateIp(form.ip, form.dhcpEnabled)},
-            {QStringLiteral("Subnet Mask"), couplercfg::validateSubnet(form.subnet, form.dhcpEnabled)},
-            {QStringLiteral("Gateway"), couplercfg::validateGateway(form.gateway, form.dhcpEnabled)},
-            {QStringLiteral("TCP Keepalive Interval"), couplercfg::validateKeepalive(form.keepalive)},
-        };
-        for (const auto& [field, message] : checks)
-            if (!message.isEmpty())
-                co_return DeviceOutcome{false, QStringLiteral("%1: %2").arg(field, message)};
+        const QStringList failures = couplercfg::validate(form).failures();
+        if (!failures.isEmpty())
+            co_return DeviceOutcome{false, failures.first()};
         if (progress)
             progress(QStringLiteral("Saving..."));
         bool networkChanged = false;

@@ -1,6 +1,6 @@
 #include "fleet/FleetTargets.h"
 
-#include "coupler/ConnectSequence.h"
+#include "common/Ipv4.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,23 +8,19 @@
 namespace tarvek::fleet {
 
 Target parseTarget(const QString& text) {
-    const QString t = text.trimmed();
-    const qsizetype colon = t.lastIndexOf(':');
     Target target;
-    target.host = (colon >= 0 ? t.left(colon) : t).trimmed();
-    if (!isValidIpAddress(target.host))
+    // The address comes in its plain form, so "010.0.0.1" and "10.0.0.1" are one device.
+    const HostPortParse parsed = parseHostPort(text, target.port);
+    switch (parsed.error) {
+    case HostPortParse::Error::host:
         throw TargetError(QStringLiteral("Invalid target: %1 (HOST[:PORT] with an IPv4 address)").arg(text));
-    // The address in its plain form, so "010.0.0.1" and "10.0.0.1" are one device.
-    QStringList parts;
-    for (const QString& p : target.host.split('.'))
-        parts << QString::number(p.trimmed().toInt());
-    target.host = parts.join('.');
-    if (colon >= 0) {
-        bool ok = false;
-        target.port = t.mid(colon + 1).toInt(&ok);
-        if (!ok || target.port < 1 || target.port > 65535)
-            throw TargetError(QStringLiteral("Invalid port in target: %1").arg(text));
+    case HostPortParse::Error::port:
+        throw TargetError(QStringLiteral("Invalid port in target: %1").arg(text));
+    case HostPortParse::Error::none:
+        break;
     }
+    target.host = parsed.value.host;
+    target.port = parsed.value.port;
     return target;
 }
 

@@ -5,7 +5,6 @@
 #include "common/Log.h"
 #include "modules/Catalogue.h"
 #include "modules/JsonRead.h"
-#include "modules/RegisterNumbering.h"
 
 #include <map>
 #include <stdexcept>
@@ -216,78 +215,6 @@ ModbusDescriptor Slot::makeBaseStatusDescriptor() const {
     d.ioType = SlotIoType::status;
     d.regAmount = slotCfg.statusBytes;
     return d;
-}
-
-void checkRegisterNumbering(const std::vector<std::unique_ptr<Slot>>& slots, int statusBase) {
-    constexpr qint64 numbers = 0x10000; // addresses 0..65535 in each table
-    const auto refuse = [](size_t slot, size_t block, const char* field, const QString& what) {
-        throw TarvekException(QStringLiteral("Slot %1: register block %2: \"%3\" %4")
-                                  .arg(slot + 1)
-                                  .arg(block + 1)
-                                  .arg(QLatin1String(field), what));
-    };
-    qint64 coils = 0, holdings = 0, inputs = 0, discreteInputs = 0;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        qint64 channel = 0;
-        const auto& blocks = slots[i]->slotMapDescriptor;
-        for (size_t k = 0; k < blocks.size(); ++k) {
-            const ModbusDescriptor& d = blocks[k];
-            if (d.ioType == SlotIoType::status)
-                continue;
-            if (channel >= numbers)
-                refuse(i, k, "channelNumber",
-                       QStringLiteral("of the blocks before it puts this block's first "
-                                      "channel at %1, beyond 65535")
-                           .arg(channel));
-            channel += d.channelNumber;
-            qint64* counter = nullptr;
-            const char* table = "";
-            switch (d.regType) {
-            case MbRegTypes::coil:
-                counter = &coils;
-                table = "coil";
-                break;
-            case MbRegTypes::holding:
-                counter = &holdings;
-                table = "holding register";
-                break;
-            case MbRegTypes::input:
-                counter = &inputs;
-                table = "input register";
-                break;
-            case MbRegTypes::inputStatus:
-                counter = &discreteInputs;
-                table = "discrete input";
-                break;
-            case MbRegTypes::none:
-            case MbRegTypes::statusReport:
-                break;
-            }
-            if (!counter)
-                continue;
-            *counter += d.regAmount;
-            if (*counter > numbers)
-                refuse(i, k, "regAmount",
-                       QStringLiteral("%1 takes %2 addresses up to %3; the numbering ends at 65535")
-                           .arg(d.regAmount)
-                           .arg(QLatin1String(table))
-                           .arg(*counter - 1));
-        }
-    }
-    qint64 status = statusBase;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const auto& blocks = slots[i]->slotMapDescriptor;
-        for (size_t k = 0; k < blocks.size(); ++k) {
-            if (blocks[k].ioType != SlotIoType::status)
-                continue;
-            status += qint64(blocks[k].statusRegisters.size());
-            if (status > numbers)
-                refuse(i, k, "statusRegisters",
-                       QStringLiteral("(%1 bits) take status addresses up to %2; the numbering ends at 65535")
-                           .arg(blocks[k].statusRegisters.size())
-                           .arg(status - 1));
-        }
-    }
 }
 
 } // namespace tarvek

@@ -74,12 +74,7 @@ QByteArray firmwareImage(int size, int major, int minor, int patch) {
 // ---- arguments and exit statuses
 
 TEST(CliUsage, ExitStatusOfBadCommandLines) {
-    struct Case {
-        QStringList args;
-        int exitCode;
-        QString stderrHas;
-    };
-    const Case cases[] = {
+    expectRefused({
         {{}, 2, "Usage: tarvek COMMAND"},
         {{"bogus"}, 2, "Unknown command: bogus"},
         {{"status"}, 2, "Missing argument."},
@@ -97,16 +92,10 @@ TEST(CliUsage, ExitStatusOfBadCommandLines) {
         {{"factory-reset", "02:00:00:00:00:01"}, 2, "give --yes"},
         {{"system", "127.0.0.1", "--dhcp", "maybe"}, 1, "Invalid --dhcp value: maybe"},
         {{"system", "127.0.0.1", "--link-down", "off"}, 1, "Invalid --link-down value: off"},
-        {{"firmware", "127.0.0.1", "/nonexistent/image.bin"}, 1, ""},
-    };
-    for (const Case& c : cases) {
-        const ToolResult r = runTool(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n"
-                                          << r.errors().toStdString();
-        EXPECT_TRUE(r.errors().contains(c.stderrHas))
-            << c.args.join(' ').toStdString() << ": " << r.errors().toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString() << ": " << r.text().toStdString();
-    }
+        {{"firmware", "127.0.0.1", "/nonexistent/image.bin"},
+         1,
+         "Exception: Cannot read /nonexistent/image.bin: "},
+    });
 }
 
 TEST(CliUsage, HelpForTheToolAndEveryCommand) {
@@ -367,6 +356,45 @@ TEST(CliStationFiles, ConfigureRefusesFilesThatDoNotFit) {
         EXPECT_TRUE(r.errors().startsWith(c.message)) << r.errors().toStdString();
     }
     EXPECT_EQ(other.device.ioBlock(), ioBefore);
+}
+
+// An output's value in stop mode the coupler cannot take is refused with its place named, and
+// nothing is written to the coupler; the largest value it takes goes through.
+TEST(CliStationFiles, ConfigureRefusesAStopValueAboveTheLimit) {
+    QTemporaryDir dir;
+    SimStation source({"TK-101", "TK-503"});
+    const QString exported = dir.filePath("s.tarvek");
+    ASSERT_EQ(runTool({"export", source.address(), exported}).exitCode, 0);
+    nlohmann::ordered_json station = nlohmann::ordered_json::parse(readFile(exported).toStdString());
+
+    struct Case {
+        int value;
+        int exitCode;
+        QString stderrText;
+        bool written;
+    };
+    const Case cases[] = {
+        {5000, 1, "Exception: Slot 2, channel 4: stop value 5000 is above 4095\n", false},
+        {4095, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SimStation target({"TK-101", "TK-503"});
+        QStringList writes;
+        QObject::connect(&target.device, &sim::SimCoupler::lineLogged, [&writes](const QString& line) {
+            for (const char* fc : {" 0x50 ", " 0x52 ", " 0x54 "})
+                if (line.contains(QLatin1String(fc)))
+                    writes << line;
+        });
+        station[1]["slotCfg"]["stopValues"][6] = c.value >> 8;
+        station[1]["slotCfg"]["stopValues"][7] = c.value & 0xFF;
+        const QString file = dir.filePath(QStringLiteral("stop%1.tarvek").arg(c.value));
+        writeFile(file, QByteArray::fromStdString(station.dump()));
+
+        const ToolResult r = runTool({"configure", target.address(), file});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.value << ": " << r.errors().toStdString();
+        EXPECT_EQ(r.errors(), c.stderrText) << c.value;
+        EXPECT_EQ(!writes.isEmpty(), c.written) << c.value << ": " << writes.join('\n').toStdString();
+    }
 }
 
 TEST(CliStationFiles, ExportWithoutSlotsIsRefused) {

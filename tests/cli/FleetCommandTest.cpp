@@ -5,6 +5,7 @@
 
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
+#include "modules/CreateSlot.h"
 #include "modules/analog_outputs/AnalogOutputSlot.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
@@ -85,13 +86,31 @@ TEST(CliFleet, BadStationFileStopsBeforeAnythingIsSent) {
     QTemporaryDir dir;
     SimStation a, b;
     const QByteArray before = a.device.ioBlock();
-    const QString bad = dir.filePath("bad.tarvek");
-    ASSERT_TRUE(saveFile(bad, "{ \"slots\": ").ok);
-    const ToolResult r = runTool({"configure", a.address(), b.address(), bad});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.errors().startsWith(bad + ": ")) << r.errors().toStdString();
-    EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(a.device.ioBlock(), before);
+    const QString broken = dir.filePath("bad.tarvek");
+    ASSERT_TRUE(saveFile(broken, "{ \"slots\": ").ok);
+    // The line's modules, with an output's value in stop mode the coupler cannot take.
+    Tarvek station;
+    for (const QString& code : line)
+        station.addSlot(CreateSlot::createSlotByCode(code));
+    dynamic_cast<AnalogOutputSlot&>(*station.slots.at(2)).setStopValue(3, 5000);
+    const QString tooHigh = dir.filePath("high.tarvek");
+    ASSERT_TRUE(saveFile(tooHigh, station.getSlotsConfigFile()).ok);
+
+    struct Case {
+        QString file, stderrStart;
+    };
+    const Case cases[] = {
+        {broken, broken + ": "},
+        {tooHigh, tooHigh + ": Exception: Slot 3, channel 4: stop value 5000 is above 4095\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult r = runTool({"configure", a.address(), b.address(), c.file});
+        EXPECT_EQ(r.exitCode, 1) << c.file.toStdString();
+        EXPECT_TRUE(r.errors().startsWith(c.stderrStart)) << r.errors().toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(a.device.ioBlock(), before);
+        EXPECT_EQ(b.device.ioBlock(), before);
+    }
 }
 
 TEST(CliFleet, FailuresArePerDeviceAndTheExitStatusSaysSo) {
@@ -123,12 +142,7 @@ TEST(CliFleet, FailuresArePerDeviceAndTheExitStatusSaysSo) {
 }
 
 TEST(CliFleet, UsageOfTheFleetForms) {
-    struct Case {
-        QStringList args;
-        int exitCode;
-        QString stderrHas;
-    };
-    const Case cases[] = {
+    expectRefused({
         {{"system", "127.0.0.1", "127.0.0.2", "--alias", "X"}, 2, "--alias is a setting of one device"},
         {{"system", "127.0.0.1", "127.0.0.2", "--dhcp", "off"}, 2, "--dhcp off needs an address per device"},
         {{"system", "127.0.0.1", "127.0.0.2"}, 2, "give --keepalive, --link-down or --dhcp on"},
@@ -137,18 +151,21 @@ TEST(CliFleet, UsageOfTheFleetForms) {
         {{"firmware", "--jobs", "0", "127.0.0.1", "x.bin"}, 2, "Invalid --jobs value: 0"},
         {{"firmware", "--alias-glob", "L*", "127.0.0.1", "x.bin"}, 2, "give --discovered too"},
         {{"firmware", "x.bin"}, 2, "Missing argument."},
-        {{"firmware", "127.0.0.1", "127.0.0.2", "/nonexistent/image.bin"}, 1, ""},
+        {{"firmware", "127.0.0.1", "127.0.0.2", "/nonexistent/image.bin"},
+         1,
+         "Exception: Cannot read /nonexistent/image.bin: "},
         {{"configure", "--hosts", "/nonexistent/hosts.txt", "/nonexistent/line.tarvek"},
          1,
          "/nonexistent/line.tarvek"},
-        {{"configure", "127.0.0.1", "nonsense", TARVEK_SOURCE_DIR "/README.md"}, 1, ""},
-    };
-    for (const Case& c : cases) {
-        const ToolResult r = runTool(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n"
-                                          << r.errors().toStdString();
-        EXPECT_TRUE(r.errors().contains(c.stderrHas))
-            << c.args.join(' ').toStdString() << ": " << r.errors().toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString() << ": " << r.text().toStdString();
-    }
+        // The station file is checked before the targets.
+        {{"configure", "127.0.0.1", "nonsense", TARVEK_SOURCE_DIR "/README.md"},
+         1,
+         "README.md: Exception: The file is not valid JSON (line 1, column 1)."},
+        {{"system", "127.0.0.1", "nonsense", "--keepalive", "5"},
+         1,
+         "Invalid target: nonsense (HOST[:PORT] with an IPv4 address)"},
+        {{"system", "127.0.0.1", "127.0.0.2:99999", "--keepalive", "5"},
+         1,
+         "Invalid port in target: 127.0.0.2:99999"},
+    });
 }

@@ -36,3 +36,14 @@ quint16 freeLocalPort() {
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+void expectRefused(const std::vector<RefusedCommandLine>& cases) {
+    for (const RefusedCommandLine& c : cases) {
+        const std::string line = c.args.join(' ').toStdString();
+        const ToolResult r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << line << "\n" << r.errors().toStdString();
+        EXPECT_FALSE(c.stderrHas.isEmpty()) << line << ": the row names no message";
+        EXPECT_TRUE(r.errors().contains(c.stderrHas)) << line << ": " << r.errors().toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << line << ": " << r.text().toStdString();
+    }
+}

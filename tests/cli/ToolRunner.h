@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 struct ToolResult {
     int exitCode = -1;
     QByteArray out;
@@ -15,6 +17,15 @@ struct ToolResult {
 };
 
 ToolResult runTool(const QStringList& arguments, int timeoutMs = 30000);
+
+// A command line the tool refuses before it does anything: the exit status, a piece of what
+// stderr says, and nothing on stdout.
+struct RefusedCommandLine {
+    QStringList args;
+    int exitCode;
+    QString stderrHas; // not empty
+};
+void expectRefused(const std::vector<RefusedCommandLine>& cases);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freeLocalPort();

@@ -49,7 +49,7 @@ done
 
 run discover
 check "discover exits 0" $rc
-echo "$out" | grep -Eq '^0 +198\.18\.0\.10 +LabOne +1\.0\.0 +02:00:00:00:00:10 +operationOk$'
+echo "$out" | grep -Eq '^0 +198\.18\.0\.10 +LabOne +v1\.0\.0 +02:00:00:00:00:10 +operationOk$'
 check "discover prints number, IP, alias, version, MAC, status" $?
 [ "$(echo "$out" | wc -l)" -eq 1 ]
 check "discover prints one line per coupler" $?

@@ -38,9 +38,8 @@ struct Fixture {
 };
 } // namespace
 
-TEST(Tarvek, InstanceIsOneObjectWithTheInitialValues) {
-    Tarvek& a = Tarvek::instance();
-    EXPECT_EQ(&a, &Tarvek::instance());
+TEST(Tarvek, ANewCouplerHasTheInitialValues) {
+    const Tarvek a;
     EXPECT_EQ(a.alias, "TARVEK");
     EXPECT_EQ(a.ip, "192.168.0.176");
     EXPECT_EQ(a.subnet, "255.255.248.0");

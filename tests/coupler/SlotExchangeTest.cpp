@@ -169,13 +169,6 @@ TEST(Configure, UnreachableDeviceIsReportedAsAFailure) {
     EXPECT_EQ(notices[0].color, NoticeColor::red);
 }
 
-TEST(IpAddress, Validation) {
-    for (const char* bad : {"192.168.0.300", "192.168.0", "a.b.c.d", "192..0.1", "", "1.2.3.4.5", "-1.2.3.4"})
-        EXPECT_FALSE(isValidIpAddress(QString::fromLatin1(bad))) << bad;
-    for (const char* good : {"198.18.0.10", "0.0.0.0", "255.255.255.255", " 10 . 1 .2.3"})
-        EXPECT_TRUE(isValidIpAddress(QString::fromLatin1(good))) << good;
-}
-
 TEST(Configure, ASlotListOfNineModulesSendsNothing) {
     FakeTcpPeer peer;
     // Nine attached modules: more than a coupler takes, so the list is malformed.

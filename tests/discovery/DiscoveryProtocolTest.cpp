@@ -210,7 +210,7 @@ TEST(DiscoveryResultLog, OneLinePerRecordInOrder) {
     EXPECT_EQ(lines[0], QStringLiteral("[DISCOVERY] Discovery result: 2 device(s)"));
     EXPECT_EQ(lines[1],
               QStringLiteral("[DISCOVERY]   #0 ip 198.18.0.10, subnet 255.255.248.0, gateway 198.18.0.254, "
-                             "port 502, dhcp 1, version 12.3.250-rc1, alias \"PLANT-7\", mac "
+                             "port 502, dhcp 1, version v12.3.250-rc1, alias \"PLANT-7\", mac "
                              "0a:1b:2c:3d:4e:5f, status 2"));
     EXPECT_TRUE(lines[2].contains(QStringLiteral("ip 198.18.0.11")) &&
                 lines[2].endsWith(QStringLiteral("status none")));

@@ -6,18 +6,24 @@
 #include "common/Errors.h"
 #include "discovery/Discovery.h"
 #include "discovery/FactoryResetProcedure.h"
+#include "discovery/NetworkInterfaces.h"
+#include "discovery/UdpProtocol.h"
+#include "discovery/UdpSockets.h"
 
 #include "LogCapture.h"
 #include "RunTask.h"
 
 #include "QtPrinters.h"
 
+#include <QNetworkDatagram>
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace tarvek;
 using labtest::startCoupler;
 using testsupport::runTask;
-using testsupport::spinFor;
 using testsupport::waitUntil;
 using State = FactoryResetState;
 using Procedure = FactoryResetProcedure;
@@ -71,6 +77,37 @@ int countOf(const QStringList& lines, const QString& line) {
 int listenersOnTheComputer() {
     return labtest::openUdpSocketsOnPort(udp::devicePort);
 }
+
+// A listener of the computer's own on the port and group the reset listens on, for the tests that
+// show nobody reacts to a restart notice: once it holds the coupler's notice, the notice has
+// reached the computer, and one more round of events has handed it to any other listener.
+class NoticeWitness {
+public:
+    explicit NoticeWitness(const QByteArray& mac) {
+        NetworkInterfaceInfo iface;
+        for (const NetworkInterfaceInfo& i : allSystemInterfaces())
+            if (i.addresses.contains(labtest::hostAddress()))
+                iface = i;
+        QString error;
+        if (!m_listener.bind(iface, labtest::hostAddress(), udp::devicePort, &error) ||
+            !m_listener.joinGroup(udp::groupAddress(), &error))
+            throw std::runtime_error("notice witness: " + error.toStdString());
+        m_listener.start([this, mac](const QNetworkDatagram& d) {
+            if (isRestartNotice(d.data(), mac))
+                ++m_notices;
+        });
+    }
+    // Waits for the notice, then lets the event loop go round once more.
+    bool sawNotice() {
+        const bool seen = waitUntil([this] { return m_notices > 0; }, 5000);
+        QCoreApplication::processEvents();
+        return seen;
+    }
+
+private:
+    MulticastListener m_listener;
+    int m_notices = 0;
+};
 
 } // namespace
 
@@ -254,8 +291,8 @@ TEST(LabFactoryReset, OnlyAValidNoticeActsAndOnlyOnce) {
     for (const QByteArray& d : bad)
         peer.toGroup(d);
     const QString fromPeer = QStringLiteral("[FACTORY RESET] Received message from 198.18.0.12:49151");
+    // Each datagram is judged as it is logged.
     ASSERT_TRUE(waitUntil([&] { return countOf(log.lines(), fromPeer) == int(bad.size()); }, 3000));
-    spinFor(100);
     EXPECT_EQ(p.state(), State::waitingForResponse);
     EXPECT_EQ(p.finalCommandsStarted(), 0);
     EXPECT_FALSE(
@@ -292,8 +329,10 @@ TEST(LabFactoryReset, NoRestartNoticeWithinTheWait) {
     EXPECT_EQ(p.listenerCount(), 0);
     EXPECT_EQ(listenersOnTheComputer(), 0);
     // A notice now finds nobody listening.
+    NoticeWitness witness(coupler->macBytes());
     coupler->udp->powerCycleNow();
-    spinFor(200);
+    ASSERT_TRUE(witness.sawNotice());
+    EXPECT_EQ(p.state(), State::failed);
     EXPECT_EQ(coupler->udp->finalCommands(), 0);
 }
 
@@ -327,10 +366,13 @@ TEST(LabFactoryReset, ClosingInInitialOpensNoListenerEvenWhenTheResetIsAccepted)
     p.start();
     p.dispose(); // before the acknowledgement
     EXPECT_TRUE(log.contains(QStringLiteral("[FACTORY RESET] Dialog closed, sockets closed.")));
-    ASSERT_TRUE(waitUntil(
-        [&] { return log.contains(QStringLiteral("[FACTORY RESET] Initial command response code: 1")); },
-        3000));
-    spinFor(400); // the coupler's restart notice comes and goes
+    {
+        NoticeWitness witness(coupler->macBytes());
+        ASSERT_TRUE(waitUntil(
+            [&] { return log.contains(QStringLiteral("[FACTORY RESET] Initial command response code: 1")); },
+            3000));
+        ASSERT_TRUE(witness.sawNotice()); // the coupler's restart notice comes and goes
+    }
     EXPECT_EQ(p.state(), State::initial);
     EXPECT_TRUE(rec.states.isEmpty());
     EXPECT_EQ(p.listenerCount(), 0);
@@ -351,8 +393,9 @@ TEST(LabFactoryReset, ClosingWhileWaitingClosesTheListeners) {
     EXPECT_EQ(p.listenerCount(), 0);
     EXPECT_EQ(listenersOnTheComputer(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("[FACTORY RESET] Dialog closed, sockets closed.")));
+    NoticeWitness witness(coupler->macBytes());
     coupler->udp->powerCycleNow();
-    spinFor(300);
+    ASSERT_TRUE(witness.sawNotice());
     EXPECT_EQ(p.state(), State::waitingForResponse); // no change once closed
     EXPECT_EQ(coupler->udp->finalCommands(), 0);
 }

@@ -498,6 +498,12 @@ TEST(StationFiles, RecordChecksRefuseWhatTheWireCannotCarry) {
         {"/2/slotCfg/analogOutputsBytes", int32Max, "Slot 3: slotCfg: \"analogOutputsBytes\" is 2147483647;"},
         {"/2/slotCfg/digitalOutputsBytes", 256, "Slot 3: slotCfg: \"digitalOutputsBytes\" is 256;"},
         {"/1/slotCfg/statusBytes", -1, "Slot 2: slotCfg: \"statusBytes\" is -1;"},
+        // An output's value in stop mode: at most 4095 on the model's outputs (TK-501: four); the
+        // bytes past them are carried as they are.
+        {"/2/slotCfg/stopValues/6", 0x0F, nullptr},
+        {"/2/slotCfg/stopValues/6", 0x10, "Slot 3, channel 4: stop value 4"},
+        {"/2/slotCfg/stopValues/0", 0xFF, "Slot 3, channel 1: stop value 65"},
+        {"/2/slotCfg/stopValues/8", 0xFF, nullptr},
         {"/1/slotCfg/statusBytes", tenMillion, "Slot 2: slotCfg: \"statusBytes\" is 10000000;"},
         {"/1/slotCfg/configBytes", int32Max, "Slot 2: slotCfg: \"configBytes\" is 2147483647;"},
         {"/1/slotCfg/configBytes", -1, "Slot 2: slotCfg: \"configBytes\" is -1;"},

@@ -3,6 +3,7 @@
 // option tables and the stop-value layout.
 
 #include "modules/CreateSlot.h"
+#include "modules/StopValues.h"
 #include "modules/analog_combination/TK601.h"
 #include "modules/analog_inputs/TK401.h"
 #include "modules/analog_inputs/TK402.h"
@@ -291,6 +292,36 @@ TEST(AnalogOutputs, StopValuesAreBigEndianWords) {
     tk502.setSlotCfg(read.configData, read.configBytes, read.stopValues);
     EXPECT_EQ(tk502.stopValue(0), 4095);
     EXPECT_EQ(tk502.stopValue(1), 65535);
+}
+
+// The limit a station file is checked against covers the output channels only: the bytes past
+// them are carried as they are.
+TEST(AnalogOutputs, FirstStopValueAboveTheLimit) {
+    struct Case {
+        const char* model;
+        const char* stopBytes;
+        int channel; // 0-based; -1: none above the limit
+        int value;
+    };
+    const Case cases[] = {
+        {"TK-601", "0fff0fffffffffffffffffffffffffff", -1, 0},
+        {"TK-601", "0fff1000ffffffffffffffffffffffff", 1, 4096},
+        {"TK-503", "00000000000000000000000000001388", 7, 5000},
+        {"TK-502", "0fffffffffffffffffffffffffffffff", 1, 65535},
+        {"TK-502", "0fff", -1, 0}, // a short buffer: channel 2 is not there, nothing to refuse
+        {"TK-101", "ffffffffffffffffffffffffffffffff", -1, 0},
+    };
+    for (const Case& c : cases) {
+        const auto slot = CreateSlot::createSlotByCode(QString::fromLatin1(c.model));
+        slot->slotCfg.stopValues = hex(c.stopBytes);
+        const auto bad = stopvalues::firstAboveMax(slot->slotCfg);
+        const bool expected = c.channel >= 0;
+        ASSERT_EQ(bad.has_value(), expected) << c.model << " " << c.stopBytes;
+        if (expected) {
+            EXPECT_EQ(bad->channel, c.channel) << c.stopBytes;
+            EXPECT_EQ(bad->value, c.value) << c.stopBytes;
+        }
+    }
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 #include "modules/CreateSlot.h"
 #include "modules/ModbusDataStructure.h"
-#include "modules/RegisterNumbering.h"
 #include "modules/Slot.h"
+#include "modules/StationNumbering.h"
 
 #include "common/Errors.h"
 
@@ -284,11 +284,11 @@ TEST(RegisterNumbering, StatusBitsMustFitTheSixteenBitNumbering) {
     std::vector<std::unique_ptr<Slot>> station;
     station.push_back(std::move(first));
     station.push_back(std::move(second));
-    EXPECT_NO_THROW(checkRegisterNumbering(station, 1000)); // the last bit at 65535
+    EXPECT_NO_THROW(numbering::checkRegisterNumbering(station)); // the last bit at 65535
 
     statusBlock(*station[1]).statusRegisters.emplace_back();
     try {
-        checkRegisterNumbering(station, 1000);
+        numbering::checkRegisterNumbering(station);
         ADD_FAILURE() << "a status bit at 65536 was accepted";
     } catch (const TarvekException& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Slot 2: register block 2: \"statusRegisters\"")))

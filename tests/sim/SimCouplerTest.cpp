@@ -334,14 +334,19 @@ TEST(SimCoupler, WatchdogStopsTheRegisterExchangeAndAppliesTheLinkDownBehaviour)
     EXPECT_EQ(c.holding(0, 4), (std::vector<int>{0, 0, 0, 0}));
 }
 
+// Each frame starts the watchdog's time again. (A timeout is delivered only while events are
+// processed, so none can slip in between the wait and the frame.)
 TEST(SimCoupler, RequestsKeepTheWatchdogFromRunningOut) {
     Coupler c(kMapStation);
-    c.request(6, words({200, 300}));
-    for (int i = 0; i < 8; ++i) {
-        testsupport::spinFor(100);
+    constexpr int watchdogMs = 2000;
+    constexpr int partRun = 1700; // the time left once part of it has run
+    c.request(6, words({200, watchdogMs}));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return c.device.watchdogRemainingMs() < partRun; }, 5000));
         c.device.noteActivity();
+        EXPECT_GT(c.device.watchdogRemainingMs(), partRun);
+        EXPECT_EQ(c.device.status(), SimCoupler::operationOk);
     }
-    EXPECT_EQ(c.device.status(), SimCoupler::operationOk);
 }
 
 TEST(SimCoupler, FactoryResetForgetsTheConfiguration) {

@@ -84,11 +84,12 @@ template <typename Pred> bool waitUntil(Pred pred, int timeoutMs = 5000) {
     return true;
 }
 
-// Lets the event loop run for the given time.
+// Lets the event loop run for the given time; at least one round, however late the call.
 inline void spinFor(int ms) {
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
+    do
         detail::pump(5);
+    while (!deadline.hasExpired());
 }
 
 } // namespace testsupport

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <vector>
 
 namespace testsupport {
@@ -35,7 +36,12 @@ public:
             ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr); // EINPROGRESS or done
             m_fillers.push_back(fd);
         }
-        ::usleep(100 * 1000); // let the fillers' handshakes settle into the queue
+        // The queue is full once a filler's handshake has completed (it then waits in the queue);
+        // the others' handshakes get no answer. Wait for that, not for a while.
+        std::vector<pollfd> waiting;
+        for (int fd : m_fillers)
+            waiting.push_back(pollfd{fd, POLLOUT, 0});
+        ::poll(waiting.data(), nfds_t(waiting.size()), 5000);
     }
     ~StuckListener() {
         for (int fd : m_fillers)

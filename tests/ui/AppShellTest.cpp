@@ -181,3 +181,19 @@ TEST_F(AppShellTest, TheLogoIsStoredAtItsShownSizeAndAPictureThatIsNoneLoadsAsNo
 }
 
 } // namespace
+
+// The history of toasts lives as long as the program: it keeps the latest entries only, each with
+// its colour.
+TEST(ToastHistory, KeepsTheLatestEntriesWithTheirColours) {
+    ToastQueue::history().clear();
+    const int total = ToastQueue::historyLimit + 10;
+    for (int i = 0; i < total; ++i)
+        ToastQueue::record(QString::number(i), i % 2 ? QColor(Qt::red) : QColor(Qt::green));
+    ASSERT_EQ(ToastQueue::history().size(), ToastQueue::historyLimit);
+    ASSERT_EQ(ToastQueue::historyColors().size(), ToastQueue::historyLimit);
+    EXPECT_EQ(ToastQueue::history().first(), QStringLiteral("10"));
+    EXPECT_EQ(ToastQueue::historyColors().first(), QColor(Qt::green));
+    EXPECT_EQ(ToastQueue::history().last(), QString::number(total - 1));
+    EXPECT_EQ(ToastQueue::historyColors().last(), QColor(Qt::red));
+    ToastQueue::history().clear();
+}

@@ -53,23 +53,24 @@ protected:
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 d->reject();
         window.reset();
-        testsupport::spinFor(20);
+        // What the window left for deletion goes before its coupler.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         windowCoupler.reset();
     }
     static DeviceInfo recordOf(const labtest::LabCoupler& c) {
         return *parseDiscoveryReply(sim::udpreply::encode(c.device.settings, c.device.statusCode));
     }
-    // The confirmation for the record, answered with "Proceed"; returns the progress dialog.
-    FactoryResetDialog2* proceed(const DeviceInfo& record) {
+    // The confirmation for the record, showing the version as given, answered with "Proceed";
+    // returns the progress dialog.
+    FactoryResetDialog2* proceed(const DeviceInfo& record, const QString& versionLine) {
         openFactoryReset(window.get(), *windowCoupler, 0, record);
         auto* confirm = shown<FactoryResetDialog>();
         EXPECT_TRUE(confirm);
         if (!confirm)
             return nullptr;
-        EXPECT_EQ(confirm->findChild<QLabel*>(QStringLiteral("versionText"))->text(),
-                  QStringLiteral("Version: ") + FactoryResetDialog::versionText(record));
+        EXPECT_EQ(confirm->findChild<QLabel*>(QStringLiteral("versionText"))->text(), versionLine);
         confirm->findChild<QPushButton*>(QStringLiteral("proceedButton"))->click();
-        testsupport::spinFor(10);
+        waitUntil([] { return shown<FactoryResetDialog2>() != nullptr; }, 3000);
         return shown<FactoryResetDialog2>();
     }
 
@@ -81,11 +82,16 @@ protected:
 TEST_F(FactoryResetDialogTest, AcceptedRestartedCompletedAndCloseStartsAFreshHome) {
     sim::SimUdpOptions options;
     options.restartAfterMs = 300;
-    auto coupler = startCoupler(0, options);
+    auto coupler = startCoupler(0, options, [](sim::SimSettings& s) {
+        s.versionMajor = 1;
+        s.versionMinor = 2;
+        s.versionPatch = 10;
+        s.preRelease = QStringLiteral("beta");
+    });
     windowCoupler->addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-101")));
     QWidget* oldHome = window->pageStack()->home();
 
-    FactoryResetDialog2* dialog = proceed(recordOf(*coupler));
+    FactoryResetDialog2* dialog = proceed(recordOf(*coupler), QStringLiteral("Version: 1.2.10_beta"));
     ASSERT_TRUE(dialog);
     QPointer<FactoryResetDialog2> guard(dialog);
     QList<State> seen;
@@ -109,8 +115,7 @@ TEST_F(FactoryResetDialogTest, AcceptedRestartedCompletedAndCloseStartsAFreshHom
     EXPECT_EQ(coupler->udp->factoryResets(), 1);
 
     action->click();
-    testsupport::spinFor(20);
-    EXPECT_FALSE(guard && guard->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }, 3000));
     EXPECT_TRUE(windowCoupler->slots.empty());
     EXPECT_NE(window->pageStack()->home(), oldHome);
     EXPECT_EQ(qobject_cast<MyHomePage*>(window->pageStack()->home())->situation(),
@@ -121,7 +126,8 @@ TEST_F(FactoryResetDialogTest, RefusedResetFailsWithDone) {
     sim::SimUdpOptions options;
     options.initialAckCode = 2;
     auto coupler = startCoupler(1, options);
-    FactoryResetDialog2* dialog = proceed(recordOf(*coupler));
+    // The simulator's version 1.0.0 with no suffix: the "_" stands all the same.
+    FactoryResetDialog2* dialog = proceed(recordOf(*coupler), QStringLiteral("Version: 1.0.0_"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::failed; }, 3000));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("message"))->text(),
@@ -130,15 +136,15 @@ TEST_F(FactoryResetDialogTest, RefusedResetFailsWithDone) {
     EXPECT_EQ(dialog->actionButton()->text(), QStringLiteral("Done"));
     EXPECT_EQ(dialog->procedure()->listenerCount(), 0);
     dialog->actionButton()->click();
-    testsupport::spinFor(20);
-    EXPECT_FALSE(shown<FactoryResetDialog2>());
+    EXPECT_TRUE(waitUntil([] { return shown<FactoryResetDialog2>() == nullptr; }, 3000));
 }
 
 TEST_F(FactoryResetDialogTest, ClosingWhileWaitingClosesTheListeners) {
     sim::SimUdpOptions options;
     options.restartAfterMs = 60000;
     auto coupler = startCoupler(2, options);
-    FactoryResetDialog2* dialog = proceed(recordOf(*coupler));
+    // The simulator's version 1.0.0 with no suffix: the "_" stands all the same.
+    FactoryResetDialog2* dialog = proceed(recordOf(*coupler), QStringLiteral("Version: 1.0.0_"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::waitingForResponse; }, 3000));
     FactoryResetProcedure* procedure = dialog->procedure();

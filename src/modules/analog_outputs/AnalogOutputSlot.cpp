@@ -1,17 +1,15 @@
 #include "modules/analog_outputs/AnalogOutputSlot.h"
 
-#include "common/Bytes.h"
+#include "modules/StopValues.h"
 
 namespace tarvek {
 
 quint16 AnalogOutputSlot::stopValue(int channel) const {
-    const QByteArray& s = slotCfg.stopValues;
-    return bytes::u16be(s, 2 * qsizetype(channel), "stop values");
+    return stopvalues::read(slotCfg.stopValues, channel);
 }
 
 void AnalogOutputSlot::setStopValue(int channel, quint16 value) {
-    QByteArray& s = slotCfg.stopValues;
-    bytes::putU16be(s, 2 * qsizetype(channel), value, "stop values");
+    stopvalues::write(slotCfg.stopValues, channel, value);
 }
 
 SlotConfigView AnalogOutputSlot::configScreen(bool showImage) {

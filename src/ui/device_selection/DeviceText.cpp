@@ -1,5 +1,6 @@
 #include "ui/device_selection/DeviceText.h"
 
+#include "common/DeviceTexts.h"
 #include "ui/shell/Theme.h"
 
 #include <algorithm>
@@ -12,11 +13,7 @@ QString _extractAlias(const DeviceInfo& record) {
 }
 
 QString _extractVersion(const DeviceInfo& record) {
-    QString v = QStringLiteral("%1.%2.%3").arg(record.verMajor).arg(record.verMinor).arg(record.verPatch);
-    const QString suffix = record.suffixText().trimmed();
-    if (!suffix.isEmpty())
-        v += QStringLiteral("_") + suffix;
-    return v;
+    return devicetexts::listText(record.verMajor, record.verMinor, record.verPatch, record.suffixText());
 }
 
 StatusLook deviceStatusLook(int code) {

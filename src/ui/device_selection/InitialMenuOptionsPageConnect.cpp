@@ -4,6 +4,7 @@
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 
 #include "common/Errors.h"
+#include "common/Ipv4.h"
 #include "common/Log.h"
 #include "coupler/ConnectSequence.h"
 #include "coupler/Tarvek.h"
@@ -88,12 +89,12 @@ QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsP
                                                     bool thenFactoryReset) {
     if (!self)
         co_return;
-    const QString text = self->_ipController->text();
-    if (!isValidIpAddress(text)) {
+    const std::optional<QString> typed = typedIpv4(self->_ipController->text());
+    if (!typed) {
         showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
         co_return;
     }
-    const QString address = text.trimmed();
+    const QString address = *typed;
     self->_isLookingUp = true;
     self->rebuildLookupPair();
     std::optional<DeviceInfo> found;
@@ -132,7 +133,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
                                                      std::optional<QString> ipAddress) {
     if (!self)
         co_return;
-    const QString address = ipAddress ? *ipAddress : self->_ipController->text().trimmed();
+    const std::optional<QString> typed = typedIpv4(ipAddress ? *ipAddress : self->_ipController->text());
     if (ipAddress) {
         self->_ipController->setText(*ipAddress);
         if (self->_lookedUpDevice) {
@@ -140,10 +141,11 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
             self->rebuildLookupPair();
         }
     }
-    if (!isValidIpAddress(address)) {
+    if (!typed) {
         showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
         co_return;
     }
+    const QString address = *typed;
     if (ipAddress && address.startsWith(QStringLiteral("169.254."))) {
         auto* dialog = new LinkLocalDialog(address, self->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -163,7 +165,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
         if (where)
             showToast(where, n);
         else
-            ToastQueue::history().append(n.text);
+            ToastQueue::record(n.text, theme::noticeColor(n.color));
     };
     ConnectOutcome outcome = ConnectOutcome::notConnected;
     try {

@@ -1,5 +1,6 @@
 #include "ui/factory_reset/FactoryResetDialog.h"
 
+#include "common/DeviceTexts.h"
 #include "coupler/Tarvek.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageStack.h"
@@ -46,7 +47,7 @@ QPushButton* textButton(const QString& text, const QColor& color, bool bold, QWi
 } // namespace
 
 QString FactoryResetDialog::versionText(const DeviceInfo& d) {
-    return QStringLiteral("%1.%2.%3_%4").arg(d.verMajor).arg(d.verMinor).arg(d.verPatch).arg(d.suffixText());
+    return devicetexts::dialogText(d.verMajor, d.verMinor, d.verPatch, d.suffixText());
 }
 
 FactoryResetDialog::FactoryResetDialog(int entryNumber, DeviceInfo device, QWidget* parent)

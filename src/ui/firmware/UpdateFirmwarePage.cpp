@@ -1,6 +1,7 @@
 #include "ui/firmware/UpdateFirmwarePage.h"
 
 #include "common/Log.h"
+#include "coupler/CouplerTexts.h"
 #include "ui/firmware/FirmwareUpdateDialog.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
@@ -142,8 +143,7 @@ QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage>
 QString UpdateFirmwarePage::currentVersionText() const {
     if (!coupler.isConnected)
         return QStringLiteral("Device N/A");
-    return FirmwareVersion::text(coupler.versionMajor, coupler.versionMinor, coupler.versionPatch,
-                                 coupler.preRelease);
+    return couplertexts::showVersionText(coupler);
 }
 
 QString UpdateFirmwarePage::newVersionText() const {

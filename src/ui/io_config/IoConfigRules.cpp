@@ -33,15 +33,12 @@ QString validateStopValue(const QString& text) {
     if (!digits.match(text).hasMatch() || !ok)
         return QStringLiteral("Please enter a valid number");
     if (v > stopValueMax)
-        return QStringLiteral("Value must not exceed 4095");
+        return QStringLiteral("Value must not exceed %1").arg(stopValueMax);
     return {};
 }
 
 int stopValueAt(const QByteArray& stopValues, int channel) {
-    const qsizetype hi = qsizetype(channel) * 2;
-    if (channel < 0 || hi + 1 >= stopValues.size())
-        return 0;
-    return quint8(stopValues[hi]) * 256 + quint8(stopValues[hi + 1]);
+    return stopvalues::holds(stopValues, channel) ? stopvalues::read(stopValues, channel) : 0;
 }
 
 ClampResult clampStopValue(const QString& text) {
@@ -56,13 +53,7 @@ ClampResult clampStopValue(const QString& text) {
 }
 
 void storeStopValue(QByteArray& stopValues, int channel, int value) {
-    if (channel < 0)
-        return;
-    const qsizetype hi = qsizetype(channel) * 2;
-    if (stopValues.size() < hi + 2)
-        stopValues.resize(hi + 2, '\0');
-    stopValues[hi] = char((value >> 8) & 0xFF);
-    stopValues[hi + 1] = char(value & 0xFF);
+    stopvalues::writeGrowing(stopValues, channel, quint16(value));
 }
 
 } // namespace tarvek::iocfg

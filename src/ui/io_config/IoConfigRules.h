@@ -1,6 +1,8 @@
 #pragma once
 // The editing rules of the I/O configuration views, free of widgets.
 
+#include "modules/StopValues.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,7 +11,7 @@
 
 namespace tarvek::iocfg {
 
-constexpr int stopValueMax = 4095;
+constexpr int stopValueMax = stopvalues::maxValue;
 
 // Keeps the enabled channels a prefix: on ticks channels 0..i, off unticks n-1 down to i.
 // An index at or beyond the list's size changes nothing.

@@ -6,6 +6,7 @@
 #include "compare/StationCompare.h"
 #include "compare/StationSource.h"
 #include "coupler/ConnectSequence.h"
+#include "coupler/CouplerTexts.h"
 #include "coupler/DeviceModuleCheck.h"
 #include "coupler/Tarvek.h"
 #include "files/StationFiles.h"
@@ -34,11 +35,9 @@ QString dialogFilter(const QString& ext) {
 QCoro::Task<DhcpAnswer> askDhcpQuestion(QPointer<QWidget> context) {
     enum { continueDhcp = 2, staticIp = 3 };
     auto* dialog = new QuestionDialog(
-        QStringLiteral("DHCP Configuration Warning"),
-        QStringLiteral(
-            "Device is currently configured for DHCP instead of a static IP address.\n\nThis may cause "
-            "connectivity issues after device restart.\n\nWould you like to disable DHCP and configure a "
-            "static IP address now?"),
+        couplertexts::dhcpWarningTitle,
+        QStringLiteral("%1\n\n%2\n\nWould you like to disable DHCP and configure a static IP address now?")
+            .arg(couplertexts::dhcpWarningText, couplertexts::dhcpWarningRisk),
         {{QStringLiteral("Continue with DHCP"), QStringLiteral("continueWithDhcpButton"), continueDhcp,
           theme::primary()},
          {QStringLiteral("Configure Static IP"), QStringLiteral("configureStaticIpButton"), staticIp,

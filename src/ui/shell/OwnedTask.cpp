@@ -72,7 +72,7 @@ QCoro::Task<void> watch(QPointer<QObject> owner, QPointer<QWidget> window, QCoro
         if (where)
             showToast(where, text, theme::red(), 5);
         else
-            ToastQueue::history().append(text); // no window left to show it on
+            ToastQueue::record(text, theme::red()); // no window left to show it on
     }
     // Let go of this task (and any other finished one) from the event loop, once it has ended.
     if (owner)

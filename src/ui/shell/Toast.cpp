@@ -24,6 +24,20 @@ QList<QColor>& ToastQueue::historyColors() {
     return h;
 }
 
+void ToastQueue::record(const QString& message, const QColor& color) {
+    QStringList& messages = history();
+    QList<QColor>& colors = historyColors();
+    while (colors.size() < messages.size())
+        colors.append(QColor());
+    messages.append(message);
+    colors.append(color);
+    const qsizetype excess = messages.size() - historyLimit;
+    if (excess > 0) {
+        messages.remove(0, excess);
+        colors.remove(0, excess);
+    }
+}
+
 ToastQueue::ToastQueue(QWidget* window) : QObject(window), m_window(window) {
     setObjectName(QStringLiteral("toastQueue"));
     m_timer = new QTimer(this);
@@ -110,11 +124,7 @@ bool ToastQueue::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void showToast(QWidget* context, const QString& message, const QColor& color, int seconds) {
-    QList<QColor>& colors = ToastQueue::historyColors();
-    while (colors.size() < ToastQueue::history().size())
-        colors.append(QColor());
-    ToastQueue::history().append(message);
-    colors.append(color);
+    ToastQueue::record(message, color);
     if (auto* q = ToastQueue::of(context))
         q->enqueue(message, color, seconds);
 }
@@ -128,13 +138,8 @@ NoticeSink toastSink(QWidget* context) {
     return [guard](const Notice& n) {
         if (guard)
             showToast(guard, n);
-        else {
-            QList<QColor>& colors = ToastQueue::historyColors();
-            while (colors.size() < ToastQueue::history().size())
-                colors.append(QColor());
-            ToastQueue::history().append(n.text);
-            colors.append(theme::noticeColor(n.color));
-        }
+        else
+            ToastQueue::record(n.text, theme::noticeColor(n.color));
     };
 }
 

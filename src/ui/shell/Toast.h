@@ -44,6 +44,9 @@ public:
     static QStringList& history();
     // The colour of each entry of history(), in the same order.
     static QList<QColor>& historyColors();
+    // Adds a toast to the history; beyond historyLimit entries the oldest go.
+    static void record(const QString& message, const QColor& color);
+    static constexpr int historyLimit = 256;
     static int msPerSecond;
 
 private:

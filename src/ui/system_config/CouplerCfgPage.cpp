@@ -205,31 +205,18 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     form->addLayout(wdRow);
     form->addSpacing(6);
 
-    struct Choice {
-        LinkDownBehavior value;
-        const char* name;
-        const char* title;
-        const char* subtitle;
-    };
-    const Choice choices[3] = {
-        {LinkDownBehavior::disableOutputs, "disableOutputsRadio", "Disable outputs",
-         "All outputs will be turned off"},
-        {LinkDownBehavior::holdLastState, "holdLastStateRadio", "Hold last state",
-         "Outputs maintain their last known values"},
-        {LinkDownBehavior::stopMode, "stopModeRadio", "Set Analog Timeout Values",
-         "Digital outputs held, \nAnalog outputs set to timeout values as configured"},
-    };
+    const std::vector<couplertexts::LinkDownChoice>& choices = couplertexts::linkDownChoices();
     auto* group = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i) {
-        auto* r = new QRadioButton(QString::fromUtf8(choices[i].title), content);
-        r->setObjectName(QString::fromLatin1(choices[i].name));
+    for (int i = 0; i < int(choices.size()) && i < 3; ++i) {
+        auto* r = new QRadioButton(choices[i].title, content);
+        r->setObjectName(choices[i].name + QStringLiteral("Radio"));
         r->setStyleSheet(
             QStringLiteral("QRadioButton { font-weight: bold; font-size: 16px; color: #1d2630; }"));
         r->setChecked(choices[i].value == _selectedLinkDownBehavior);
         group->addButton(r, i);
         radios[i] = r;
         form->addWidget(r);
-        auto* sub = new QLabel(QString::fromUtf8(choices[i].subtitle), content);
+        auto* sub = new QLabel(choices[i].subtitle, content);
         sub->setStyleSheet(QStringLiteral("color: #5f6b77; font-size: 14px; margin-left: 26px;"));
         form->addWidget(sub);
         form->addSpacing(6);
@@ -243,13 +230,8 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     }
 
     form->addSpacing(8);
-    const int nul = coupler.preRelease.indexOf(QChar(0));
-    auto* version = new QLabel(QStringLiteral("Version: %1.%2.%3_%4")
-                                   .arg(coupler.versionMajor)
-                                   .arg(coupler.versionMinor)
-                                   .arg(coupler.versionPatch)
-                                   .arg(nul < 0 ? coupler.preRelease : coupler.preRelease.left(nul)),
-                               content);
+    auto* version =
+        new QLabel(QStringLiteral("Version: ") + couplertexts::systemVersionText(coupler), content);
     version->setObjectName(QStringLiteral("versionLabel"));
     version->setStyleSheet(QStringLiteral("color: #455a64; font-size: 14px;"));
     form->addWidget(version);
@@ -298,11 +280,12 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     form->addStretch(1);
 
     // Fill the fields before the listeners are attached: filling is not a change.
-    _aliasController->setText(coupler.alias);
-    _ipController->setText(coupler.ip);
-    _subnetController->setText(coupler.subnet);
-    _gatewayController->setText(coupler.gateway);
-    _keepaliveController->setText(QString::number(coupler.connectionTimeoutMs / 1000));
+    const couplercfg::SystemForm opened = couplercfg::SystemForm::from(coupler);
+    _aliasController->setText(opened.alias);
+    _ipController->setText(opened.ip);
+    _subnetController->setText(opened.subnet);
+    _gatewayController->setText(opened.gateway);
+    _keepaliveController->setText(opened.keepalive);
     updateAddressEnabling();
     _setupChangeListeners();
 
@@ -363,14 +346,21 @@ void CouplerCfgPage::updateAddressEnabling() {
     }
 }
 
+couplercfg::SystemForm CouplerCfgPage::currentForm() const {
+    couplercfg::SystemForm form;
+    form.alias = _aliasController->text();
+    form.ip = _ipController->text();
+    form.subnet = _subnetController->text();
+    form.gateway = _gatewayController->text();
+    form.keepalive = _keepaliveController->text();
+    form.dhcpEnabled = _dhcpEnabled;
+    form.linkDown = _selectedLinkDownBehavior;
+    return form;
+}
+
 bool CouplerCfgPage::validateForm() {
-    const QString messages[5] = {
-        validateAlias(_aliasController->text()),
-        validateIp(_ipController->text(), _dhcpEnabled),
-        validateSubnet(_subnetController->text(), _dhcpEnabled),
-        validateGateway(_gatewayController->text(), _dhcpEnabled),
-        validateKeepalive(_keepaliveController->text()),
-    };
+    const couplercfg::SystemFormCheck check = couplercfg::validate(currentForm());
+    const QString messages[5] = {check.alias, check.ip, check.subnet, check.gateway, check.keepalive};
     QLabel* lines[5] = {aliasError, ipError, subnetError, gatewayError, keepaliveError};
     bool ok = true;
     for (int i = 0; i < 5; ++i) {
@@ -533,14 +523,7 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
     if (!self->validateForm())
         co_return;
     Tarvek& c = self->coupler;
-    couplercfg::SystemForm form;
-    form.alias = self->_aliasController->text();
-    form.ip = self->_ipController->text();
-    form.subnet = self->_subnetController->text();
-    form.gateway = self->_gatewayController->text();
-    form.keepalive = self->_keepaliveController->text();
-    form.dhcpEnabled = self->_dhcpEnabled;
-    form.linkDown = self->_selectedLinkDownBehavior;
+    const couplercfg::SystemForm form = self->currentForm();
     const int waitMs = self->networkRestartWaitMs;
     const std::function<void()> onSaved = self->onSaved;
 

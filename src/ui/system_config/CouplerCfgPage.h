@@ -3,6 +3,7 @@
 // behaviour and sends the whole system block. Starts from the coupler object's fields; does not
 // read the device when it opens.
 
+#include "coupler/SystemConfigForm.h"
 #include "coupler/Tarvek.h"
 
 #include <QPointer>
@@ -46,6 +47,8 @@ public:
 
     // Runs all validators (messages appear under the fields); true when every field passes.
     bool validateForm();
+    // The form as the fields and choices hold it now.
+    couplercfg::SystemForm currentForm() const;
     // The save sequence ("Save"); the task ends when the page has finished reacting.
     QCoro::Task<void> save();
 
