@@ -11,17 +11,25 @@ namespace tarvek {
 
 namespace {
 
-// A yes/no question; true only for the confirming answer.
-QCoro::Task<bool> askToWriteAnyway(QPointer<QWidget> context, QString title, QString message,
-                                   QString confirmLabel) {
-    enum { writeAnyway = 2 };
+constexpr int writeAnyway = 2;
+
+// Built outside the coroutine: g++ 12 fails on the answers' braced list inside one.
+QDialog* writeAnywayDialog(QWidget* parent, const QString& title, const QString& message,
+                           const QString& confirmLabel) {
     auto* dialog = new QuestionDialog(
         title, message,
         {{QStringLiteral("Cancel"), QStringLiteral("cancelButton"), QDialog::Rejected, theme::primary()},
          {confirmLabel, QStringLiteral("writeAnywayButton"), writeAnyway, theme::primary(), true}},
-        context ? context->window() : nullptr);
+        parent);
     dialog->setObjectName(QStringLiteral("writeAnywayDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+// A yes/no question; true only for the confirming answer.
+QCoro::Task<bool> askToWriteAnyway(QPointer<QWidget> context, QString title, QString message,
+                                   QString confirmLabel) {
+    QDialog* dialog = writeAnywayDialog(context ? context->window() : nullptr, title, message, confirmLabel);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);
     co_return answer == writeAnyway;

@@ -1,5 +1,6 @@
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 
+#include "common/DeviceTexts.h"
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
 #include "ui/device_selection/DeviceCard.h"
@@ -460,11 +461,7 @@ QDialog* InitialMenuOptionsPage::openFleetFirmware() {
         t.port = device.portNumber();
         t.alias = device.aliasText();
         t.version =
-            QStringLiteral("v%1.%2.%3%4")
-                .arg(device.verMajor)
-                .arg(device.verMinor)
-                .arg(device.verPatch)
-                .arg(device.suffixText().isEmpty() ? QString() : QLatin1Char('-') + device.suffixText());
+            devicetexts::releaseText(device.verMajor, device.verMinor, device.verPatch, device.suffixText());
         targets.push_back(t);
     }
     auto* dialog = new FleetFirmwareDialog(fleet::withoutDuplicates(targets), window());

@@ -55,6 +55,29 @@ QString ForcedOutputsReport::consequenceText(const Tarvek& c) {
     return QStringLiteral("What the coupler does when the link goes down is not known.");
 }
 
+namespace {
+
+constexpr int writeBack = 2;
+
+// Built outside the coroutine: g++ 12 fails on the answers' braced list inside one.
+QDialog* writeBackDialog(QWidget* parent, const QString& coupler, const QStringList& rows) {
+    auto* dialog = new QuestionDialog(
+        QStringLiteral("Outputs left forced"),
+        QStringLiteral(
+            "These outputs of %1 may still hold the values they were forced to when the connection "
+            "was lost. Write back the values they held before?\n\n%2")
+            .arg(coupler, rows.join(QStringLiteral("\n"))),
+        {{QStringLiteral("Not Now"), QStringLiteral("notNowButton"), QDialog::Rejected, theme::primary()},
+         {QStringLiteral("Write Back"), QStringLiteral("writeBackButton"), writeBack, theme::primary(),
+          true}},
+        parent);
+    dialog->setObjectName(QStringLiteral("writeBackDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+} // namespace
+
 SafetyBanner::SafetyBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("safetyBanner"));
     setAccessibleName(QStringLiteral("Safety warning"));
@@ -158,19 +181,8 @@ QCoro::Task<void> SafetyBanner::offerWriteBack(Tarvek& coupler) {
                     .arg(iocheck::pointName(f.point))
                     .arg(f.previous)
                     .arg(f.value);
-    enum { writeBack = 2 };
-    auto* dialog = new QuestionDialog(
-        QStringLiteral("Outputs left forced"),
-        QStringLiteral(
-            "These outputs of %1 may still hold the values they were forced to when the connection "
-            "was lost. Write back the values they held before?\n\n%2")
-            .arg(QStringLiteral("%1 (%2)").arg(coupler.alias, coupler.ip), rows.join(QStringLiteral("\n"))),
-        {{QStringLiteral("Not Now"), QStringLiteral("notNowButton"), QDialog::Rejected, theme::primary()},
-         {QStringLiteral("Write Back"), QStringLiteral("writeBackButton"), writeBack, theme::primary(),
-          true}},
-        window());
-    dialog->setObjectName(QStringLiteral("writeBackDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QDialog* dialog =
+        writeBackDialog(window(), QStringLiteral("%1 (%2)").arg(coupler.alias, coupler.ip), rows);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);
     if (!self || answer != writeBack)
