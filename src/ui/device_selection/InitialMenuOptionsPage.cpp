@@ -5,6 +5,7 @@
 #include "ui/device_selection/DeviceCard.h"
 #include "ui/device_selection/DeviceText.h"
 #include "ui/firmware/FleetFirmwareDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -185,8 +186,11 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
     timeout->setStyleSheet(timeoutFieldStyle(s));
     m_timeoutField = timeout;
-    connect(timeout, &QSpinBox::valueChanged, this,
-            [this](int seconds) { m_coupler.requestTimeoutMs = seconds * 1000; });
+    connect(timeout, &QSpinBox::valueChanged, this, [this](int seconds) {
+        m_coupler.requestTimeoutMs = seconds * 1000;
+        if (AppSettings* settings = AppSettings::find(this))
+            settings->setReplyTimeoutSeconds(seconds);
+    });
     tcol->addWidget(timeout);
     mrow->addWidget(timeoutBox, 0, Qt::AlignBottom);
     mrow->addStretch();
@@ -255,6 +259,13 @@ void InitialMenuOptionsPage::resizeEvent(QResizeEvent* e) {
 
 void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // The address typed by hand last time, once the screen belongs to a window that remembers it.
+    if (!m_recalledAddress) {
+        m_recalledAddress = true;
+        if (const AppSettings* settings = AppSettings::find(this);
+            settings && _ipController->text().isEmpty())
+            _ipController->setText(settings->manualAddress());
+    }
     // The screen may stand centred at its own size, so it watches the window's size itself.
     if (QWidget* w = window(); w != this && w != m_watchedWindow) {
         if (m_watchedWindow)

@@ -10,6 +10,7 @@
 #include "ui/device_selection/DeviceText.h"
 #include "ui/device_selection/LinkLocalDialog.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
@@ -143,6 +144,10 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
         showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
         co_return;
     }
+    // An address typed by hand is remembered for the next run (addresses found by a scan are not).
+    if (!ipAddress)
+        if (AppSettings* settings = AppSettings::find(self))
+            settings->setManualAddress(address);
     if (ipAddress && address.startsWith(QStringLiteral("169.254."))) {
         auto* dialog = new LinkLocalDialog(address, self->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
