@@ -141,7 +141,7 @@ TEST(AppSettingsPlace, ASavedFrameIsKeptOnlyWhereItsTitleBarCanBeReached) {
     const QSize minimum(1400, 800);
     const QRect left(0, 0, 1920, 1080);
     const QRect right(1920, 0, 2560, 1440);
-    const QRect centred(QPoint(960 - 700, 540 - 400), minimum);
+    const QRect centred(left.center() - QPoint(700, 400), minimum);
     struct Case {
         const char* name;
         QRect saved;
@@ -156,6 +156,7 @@ TEST(AppSettingsPlace, ASavedFrameIsKeptOnlyWhereItsTitleBarCanBeReached) {
         {"title bar above the screen", QRect(100, -300, 1400, 800), {left, right}, centred},
         {"smaller than the window may be", QRect(10, 10, 800, 600), {left}, QRect(10, 10, 1400, 800)},
         {"nothing saved", QRect(), {left, right}, centred},
+        {"screen smaller than the window", QRect(), {QRect(0, 0, 1366, 768)}, QRect(QPoint(0, 0), minimum)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppSettings::placeOnScreens(c.saved, c.screens, minimum, minimum), c.expected) << c.name;
@@ -241,6 +242,8 @@ TEST_F(SettingsTest, TheLogHoldsOneLineForEachDeviceWriteOfAConfigure) {
     sim::SimServer server(device);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     coupler->port = server.port();
+    window->pageStack()->resetToHome(); // the device selection takes the port from the coupler
+    ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
     runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
     ASSERT_TRUE(coupler->isConnected);
     ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::online; }));

@@ -259,12 +259,16 @@ void InitialMenuOptionsPage::resizeEvent(QResizeEvent* e) {
 
 void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    // The address typed by hand last time, once the screen belongs to a window that remembers it.
+    // The reply timeout and the address typed by hand last time, once the screen belongs to a
+    // window that remembers them.
     if (!m_recalledAddress) {
         m_recalledAddress = true;
-        if (const AppSettings* settings = AppSettings::find(this);
-            settings && _ipController->text().isEmpty())
-            _ipController->setText(settings->manualAddress());
+        if (const AppSettings* settings = AppSettings::find(this)) {
+            if (auto* timeout = qobject_cast<QSpinBox*>(m_timeoutField))
+                timeout->setValue(settings->replyTimeoutSeconds(timeout->value()));
+            if (_ipController->text().isEmpty())
+                _ipController->setText(settings->manualAddress());
+        }
     }
     // The screen may stand centred at its own size, so it watches the window's size itself.
     if (QWidget* w = window(); w != this && w != m_watchedWindow) {

@@ -89,8 +89,10 @@ QRect AppSettings::placeOnScreens(const QRect& saved, const QList<QRect>& screen
                 return frame;
         }
     }
+    // Centred; on a screen smaller than the window, its top left corner stays on the screen.
     const QSize size = fallbackSize.expandedTo(minimum);
-    return QRect(primary.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    const QPoint centred = primary.center() - QPoint(size.width() / 2, size.height() / 2);
+    return QRect(QPoint(std::max(centred.x(), primary.left()), std::max(centred.y(), primary.top())), size);
 }
 
 int AppSettings::replyTimeoutSeconds(int fallback) const {

@@ -45,7 +45,8 @@ public:
     void setWindowGeometry(const QRect& frame);
     // Where a window with the saved frame `saved` goes among `screens` (available areas, the
     // first is the primary screen): the saved frame when its title bar lies on one of them,
-    // otherwise `fallbackSize` centred on the primary screen. The size is never below `minimum`.
+    // otherwise `fallbackSize` centred on the primary screen (its top left corner on the screen
+    // even when the screen is smaller). The size is never below `minimum`.
     static QRect placeOnScreens(const QRect& saved, const QList<QRect>& screens, QSize minimum,
                                 QSize fallbackSize);
 
