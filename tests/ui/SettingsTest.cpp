@@ -8,6 +8,8 @@
 #include "AppFixture.h"
 
 #include "common/LogFile.h"
+#include "coupler/ConnectSequence.h"
+#include "iocheck/IoCheck.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
 #include "ui/shell/AboutDialog.h"
@@ -269,6 +271,50 @@ TEST_F(SettingsTest, TheLogHoldsOneLineForEachDeviceWriteOfAConfigure) {
     const QString target = QStringLiteral(" to 127.0.0.1:%1: ok").arg(server.port());
     for (const QString& l : lines)
         EXPECT_TRUE(l.contains(target)) << l.toStdString();
+}
+
+TEST(DeviceWriteLog, EveryForceAndReleaseIsOneInfoLine) {
+    sim::SimCoupler device({"TK-102", "TK-206", "TK-301", "TK-403", "TK-410", "TK-409", "TK-503"});
+    device.logToStderr = false;
+    sim::SimServer server(device);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Tarvek coupler;
+    coupler.ip = QStringLiteral("127.0.0.1");
+    coupler.port = server.port();
+    coupler.statusLimitMs = 500;
+    ASSERT_EQ(
+        runTask(runConnectSequence(coupler, coupler.ip, coupler.port, std::nullopt, [](const Notice&) {})),
+        ConnectOutcome::handedOver);
+
+    QTemporaryDir dir;
+    auto log = std::make_shared<LogFile>(dir.filePath(QStringLiteral("t.log")));
+    installLogFile(log);
+    {
+        iocheck::IoCheck check(coupler);
+        runTask(check.force(3, 3, 0));
+        runTask(check.force(7, 2, 1234));
+        runTask(check.force(7, 2, 4000));
+        EXPECT_TRUE(runTask(check.releaseAll()).isEmpty());
+    }
+    installLogFile(nullptr);
+    coupler.disconnect();
+
+    QStringList lines;
+    QFile f(log->path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (const qsizetype at = l.indexOf(QStringLiteral("Device write: ")); at >= 0)
+            lines << l.mid(at + 14);
+    const QString to = QStringLiteral(" to 127.0.0.1:%1: ok").arg(server.port());
+    ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("force slot 3 channel 3 (coil 10) to 0") + to);
+    EXPECT_EQ(lines[1], QStringLiteral("force slot 7 channel 2 (holding register 1) to 1234") + to);
+    EXPECT_EQ(lines[2], QStringLiteral("force slot 7 channel 2 (holding register 1) to 4000") + to);
+    EXPECT_TRUE(
+        lines[3].startsWith(QStringLiteral("release slot 7 channel 2 (holding register 1) back to ")));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("release slot 3 channel 3 (coil 10) back to ")));
+    for (const QString& l : lines)
+        EXPECT_TRUE(l.endsWith(to)) << l.toStdString();
 }
 
 } // namespace
