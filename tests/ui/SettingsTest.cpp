@@ -12,6 +12,7 @@
 #include "iocheck/IoCheck.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
+#include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/RecentFiles.h"
@@ -315,6 +316,51 @@ TEST(DeviceWriteLog, EveryForceAndReleaseIsOneInfoLine) {
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("release slot 3 channel 3 (coil 10) back to ")));
     for (const QString& l : lines)
         EXPECT_TRUE(l.endsWith(to)) << l.toStdString();
+}
+
+TEST(RecentFirmware, ChosenImagesAreListedUnderSelectFile) {
+    ToastQueue::history().clear();
+    FileDialogs::clear();
+    QTemporaryDir dir;
+    // A 1000-byte image at version 1.1.0 with the signature.
+    QByteArray image(1000, '\0');
+    image.replace(512, 3, "TAR");
+    image[515] = 1;
+    image[516] = 1;
+    image.replace(900, 10, "TARVEK_SIG");
+    const QString good = dir.filePath(QStringLiteral("fw.bin"));
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    const QString gone = dir.filePath(QStringLiteral("gone.bin"));
+
+    QWidget window; // stands for the main window: it owns the settings
+    auto* settings = new AppSettings(dir.filePath(QStringLiteral("settings.conf")), &window);
+    Tarvek coupler;
+    coupler.isConnected = true; // only the version text is read
+    auto* page = new UpdateFirmwarePage(coupler, {}, &window);
+    settings->addRecentFile(AppSettings::firmwareFiles, gone);
+    FileDialogs::setNextPath(good);
+    runTask(page->selectFile());
+    ASSERT_TRUE(page->fileSelected());
+    EXPECT_EQ(settings->recentFiles(AppSettings::firmwareFiles), (QStringList{good, gone}));
+
+    const auto entry = [&](const QString& path) -> QPushButton* {
+        for (QPushButton* b : page->findChildren<QPushButton*>(QStringLiteral("recentFile")))
+            if (b->property("path").toString() == path && b->isVisibleTo(b->window()))
+                return b;
+        return nullptr;
+    };
+    auto* select = page->findChild<QPushButton*>(QStringLiteral("selectFileButton"));
+    ASSERT_TRUE(select);
+    select->click();
+    ASSERT_TRUE(entry(gone));
+    EXPECT_TRUE(entry(gone)->property("gone").toBool());
+    entry(gone)->click();
+    EXPECT_TRUE(ToastQueue::history().contains(recentGoneText.arg(gone)));
+    EXPECT_EQ(settings->recentFiles(AppSettings::firmwareFiles), QStringList{good});
+    EXPECT_FALSE(FileDialogs::hasPending());
 }
 
 } // namespace
