@@ -1,16 +1,22 @@
 // tarvek-configurator: the configurator's window.
 
 #include "app/FirstPaintReport.h"
+#include "common/Log.h"
+#include "common/LogFile.h"
 #include "common/Version.h"
 #include "coupler/Tarvek.h"
 #include "discovery/NetworkInterfaces.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/StartupCheck.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
 #include "ui/widgets/Assets.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,6 +37,10 @@ const char* const helpText =
     "  --check-startup    Opens the window, checks that every built-in picture loads, prints\n"
     "                     the result and quits (exit status 0 when everything loads, 1\n"
     "                     otherwise). Sends nothing on the network.\n"
+    "\n"
+    "Settings are kept in ~/.config/tarvek-configurator/tarvek-configurator.conf; the diagnostic\n"
+    "log goes to standard error and to ~/.local/state/tarvek-configurator/tarvek-configurator.log\n"
+    "($XDG_STATE_HOME when set; five files of at most 1 MiB).\n"
     "\n"
     "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n";
 
@@ -75,8 +85,34 @@ int main(int argc, char** argv) {
 
     // The program's coupler: lives for the whole run (made after the toolkit, gone before it), handed
     // to the window and from there to every page and dialog.
+    // The diagnostic log also goes to a rotating file. A folder that cannot be written is told once,
+    // on the window, and the program goes on with standard error only. The start-up check leaves
+    // the user's files (log and settings) alone.
+    std::shared_ptr<tarvek::LogFile> log;
+    if (!checkStartup)
+        log = std::make_shared<tarvek::LogFile>(tarvek::defaultLogFolder() +
+                                                QStringLiteral("/tarvek-configurator.log"));
+    QPointer<QWidget> noticeHost;
+    tarvek::installLogFile(log, [&noticeHost](const QString& why) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&noticeHost, why] {
+                if (noticeHost)
+                    tarvek::showToast(noticeHost, QStringLiteral("Diagnostic log not written: ") + why,
+                                      tarvek::theme::orange(), 6);
+            },
+            Qt::QueuedConnection);
+    });
+    tarvek::diagLog(QStringLiteral("TARVEK Configurator %1 started (Qt %2)")
+                        .arg(QApplication::applicationVersion(), QString::fromLatin1(qVersion())));
+
     tarvek::Tarvek coupler;
     tarvek::MyApp window(coupler, QApplication::applicationVersion());
+    if (!checkStartup) {
+        window.setSettings(new tarvek::AppSettings());
+        window.setLogFile(log);
+    }
+    noticeHost = &window;
     window.showCentred();
     if (checkStartup) {
         // Runs once the event loop has delivered the show and the first paint.
@@ -90,5 +126,7 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(r.ok() ? 0 : 1);
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    tarvek::installLogFile(nullptr);
+    return status;
 }

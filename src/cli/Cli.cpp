@@ -15,6 +15,7 @@
 
 #include "common/Errors.h"
 #include "common/Log.h"
+#include "common/LogFile.h"
 #include "common/Version.h"
 #include "coupler/Tarvek.h"
 
@@ -123,7 +124,7 @@ QString Cli::overview() const {
     text +=
         QStringLiteral("\nRun 'tarvek COMMAND --help' for a command's options.\n"
                        "Global options: --timeout SECONDS (deadline of every request, default 5), "
-                       "--verbose.\n"
+                       "--verbose, --log-file PATH (the diagnostic log also to PATH, rotated at 1 MiB).\n"
                        "Exit status: 0 success; 1 when any step the command needed was refused, failed or "
                        "timed out, or a check refused a value or file; 2 usage error.\n");
     return text;
@@ -167,6 +168,12 @@ int Cli::run(const QStringList& arguments) {
                        "each firmware page attempt when shorter than its own.")
             .arg(Tarvek::defaultRequestTimeoutMs / 1000),
         QStringLiteral("SECONDS")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("log-file"),
+        QStringLiteral("Also writes the diagnostic log, each line with its time, to PATH (kept below 1 MiB: "
+                       "older lines move to PATH.1 ... PATH.4). Without it the log goes to stderr only, "
+                       "with --verbose."),
+        QStringLiteral("PATH")));
     if (command->hasJson())
         parser.addOption(QCommandLineOption(
             QStringLiteral("json"), QStringLiteral("Writes one JSON document to stdout and nothing else.")));
@@ -190,6 +197,12 @@ int Cli::run(const QStringList& arguments) {
         return exitUsage;
     }
 
+    if (parser.isSet(QStringLiteral("log-file"))) {
+        installLogFile(
+            std::make_shared<LogFile>(parser.value(QStringLiteral("log-file"))),
+            [](const QString& why) { writeStderr(QStringLiteral("Log file not written: ") + why + '\n'); });
+        diagLog(QStringLiteral("tarvek %1: %2").arg(versionText(), name));
+    }
     CliOutput out(command->hasJson() && parser.isSet(QStringLiteral("json")));
     RunState state;
     auto task = runToEnd(command, &parser, &out, &state);
@@ -199,6 +212,7 @@ int Cli::run(const QStringList& arguments) {
     }
     // Work still under way in the background (a connect attempt that outlived its time limit)
     // is not resumed: the program ends here.
+    installLogFile(nullptr);
     return state.exitCode;
 }
 

@@ -10,6 +10,10 @@ void diagLog(const QString& line) {
     qCInfo(lcDiag).noquote() << line;
 }
 
+void logDeviceWrite(const QString& what, const QString& target, const QString& result) {
+    qCInfo(lcDiag).noquote() << QStringLiteral("Device write: %1 to %2: %3").arg(what, target, result);
+}
+
 namespace {
 ConsoleSink& consoleSink() {
     static ConsoleSink sink;

@@ -14,6 +14,10 @@ namespace tarvek {
 // One line of the diagnostic log.
 void diagLog(const QString& line);
 
+// One line of the diagnostic log for a write to a device: "Device write: <what> to <target>:
+// <result>" (result "ok" or "failed: <reason>").
+void logDeviceWrite(const QString& what, const QString& target, const QString& result);
+
 // One plain line on the console (stdout), flushed at once.
 void consoleLine(const QString& line);
 

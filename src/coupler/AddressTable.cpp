@@ -210,8 +210,16 @@ QCoro::Task<bool> Tarvek::setModbusDescriptors(QByteArray table) {
     co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
-    auto writeModbusAddrTableRequest = client->writeModbusAddrTable(table);
-    co_await writeModbusAddrTableRequest;
+    const QString target = QStringLiteral("%1:%2").arg(ip).arg(port);
+    try {
+        auto writeModbusAddrTableRequest = client->writeModbusAddrTable(table);
+        co_await writeModbusAddrTableRequest;
+    } catch (const std::exception& e) {
+        logDeviceWrite(QStringLiteral("Modbus address table"), target,
+                       QStringLiteral("failed: ") + errorText(e));
+        throw;
+    }
+    logDeviceWrite(QStringLiteral("Modbus address table"), target, QStringLiteral("ok"));
     co_return true;
 }
 

@@ -154,8 +154,16 @@ QCoro::Task<bool> Tarvek::setSlotConfig(QByteArray block) {
     co_await std::move(connecting);
     if (!isConnected || !client)
         co_return false;
-    auto writeIOSlotsCfgRequest = client->writeIOSlotsCfg(block);
-    co_await writeIOSlotsCfgRequest;
+    const QString target = QStringLiteral("%1:%2").arg(ip).arg(port);
+    try {
+        auto writeIOSlotsCfgRequest = client->writeIOSlotsCfg(block);
+        co_await writeIOSlotsCfgRequest;
+    } catch (const std::exception& e) {
+        logDeviceWrite(QStringLiteral("I/O module configuration"), target,
+                       QStringLiteral("failed: ") + errorText(e));
+        throw;
+    }
+    logDeviceWrite(QStringLiteral("I/O module configuration"), target, QStringLiteral("ok"));
     co_return true;
 }
 

@@ -214,8 +214,16 @@ QCoro::Task<void> Tarvek::setSystemConfig() {
         co_return;
     }
     const QByteArray block = generateParsedSystemConfig();
-    auto writeCouplerCfgRequest = client->writeCouplerCfg(block);
-    co_await writeCouplerCfgRequest;
+    const QString target = QStringLiteral("%1:%2").arg(ip).arg(port);
+    try {
+        auto writeCouplerCfgRequest = client->writeCouplerCfg(block);
+        co_await writeCouplerCfgRequest;
+    } catch (const std::exception& e) {
+        logDeviceWrite(QStringLiteral("system configuration"), target,
+                       QStringLiteral("failed: ") + errorText(e));
+        throw;
+    }
+    logDeviceWrite(QStringLiteral("system configuration"), target, QStringLiteral("ok"));
     diagLog(QStringLiteral("Configuration sent successfully"));
 }
 

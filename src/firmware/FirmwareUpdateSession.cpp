@@ -93,6 +93,7 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
                                                         std::shared_ptr<bool> alive) {
     QString failure;
     bool allAcknowledged = false;
+    int acknowledged = 0;
     try {
         const QByteArray image = self->m_firmware;
         const int total = self->m_totalPages;
@@ -177,12 +178,20 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
             if (stop)
                 break;
         }
+        acknowledged = a;
         allAcknowledged = a == total;
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
     if (!*alive)
         co_return;
+    logDeviceWrite(QStringLiteral("firmware image (%1 pages)").arg(self->m_totalPages),
+                   QStringLiteral("%1:%2").arg(self->m_coupler.ip).arg(self->m_coupler.port),
+                   !failure.isEmpty() ? QStringLiteral("failed: ") + failure
+                   : allAcknowledged  ? QStringLiteral("ok")
+                                      : QStringLiteral("failed: %1 of %2 pages acknowledged")
+                                           .arg(acknowledged)
+                                           .arg(self->m_totalPages));
     if (!failure.isEmpty()) {
         diagLog(QStringLiteral("Error in _performUpdate: ") + failure);
         self->setStatus(QStringLiteral("Error: ") + failure, true);

@@ -360,6 +360,13 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
     const quint16 before = entry()->value;
     const bool wasConfirmed = entry()->confirmed;
     const bool fresh = known == state->forces.end();
+    const QString what = QStringLiteral("force slot %1 channel %2 (%3 %4) to %5")
+                             .arg(slot)
+                             .arg(channel)
+                             .arg(coil ? QStringLiteral("coil") : QStringLiteral("holding register"))
+                             .arg(point.address)
+                             .arg(target);
+    const QString device = QStringLiteral("%1:%2").arg(m_coupler.ip).arg(m_coupler.port);
     try {
         if (coil) {
             auto write = modbus.writeSingleCoil(point.address, target != 0);
@@ -370,6 +377,7 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
         }
     } catch (const std::exception& e) {
         auto it = entry();
+        logDeviceWrite(what, device, QStringLiteral("failed: ") + errorText(e));
         if (refusedByDevice(e)) {
             // Refused: nothing was written, the output holds what it held.
             if (fresh && it != state->forces.end())
@@ -385,6 +393,7 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
         }
         throw;
     }
+    logDeviceWrite(what, device, QStringLiteral("ok"));
     if (auto it = entry(); it != state->forces.end()) {
         it->value = target;
         it->confirmed = true;
@@ -437,6 +446,15 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
             } catch (const std::exception& e) {
                 why = errorText(e);
             }
+            logDeviceWrite(QStringLiteral("release slot %1 channel %2 (%3 %4) back to %5")
+                               .arg(f.point.slot)
+                               .arg(f.point.channel)
+                               .arg(f.point.type == IoPointType::coil ? QStringLiteral("coil")
+                                                                      : QStringLiteral("holding register"))
+                               .arg(f.point.address)
+                               .arg(f.previous),
+                           QStringLiteral("%1:%2").arg(m_coupler.ip).arg(m_coupler.port),
+                           why.isEmpty() ? QStringLiteral("ok") : QStringLiteral("failed: ") + why);
         }
         if (why.isEmpty()) {
             state->released.push_back(f);

@@ -320,9 +320,20 @@ TEST(CliStationFiles, ExportThenConfigureGivesIdenticalBlocks) {
     ASSERT_EQ(exported.exitCode, 0) << exported.errors().toStdString();
     EXPECT_EQ(exported.text(), "Saved configuration to file\n" + file + ".tarvek\n");
 
-    const ToolResult configured = runTool({"configure", b.address(), file + ".tarvek"});
+    // With --log-file the log goes to the file, one line for each write to the device, and
+    // still nothing to stderr without --verbose.
+    const QString log = dir.filePath("logs/tarvek.log");
+    const ToolResult configured = runTool({"configure", b.address(), file + ".tarvek", "--log-file", log});
     ASSERT_EQ(configured.exitCode, 0) << configured.errors().toStdString();
     EXPECT_EQ(configured.text(), "Configuration imported from file\nConfiguration sent successfully\n");
+    EXPECT_TRUE(configured.errors().isEmpty()) << configured.errors().toStdString();
+    QStringList writes;
+    for (const QString& line : QString::fromUtf8(readFile(log)).split('\n'))
+        if (const qsizetype at = line.indexOf("Device write: "); at >= 0)
+            writes << line.mid(at + 14);
+    EXPECT_EQ(writes, (QStringList{"I/O module configuration to " + b.address() + ": ok",
+                                   "Modbus address table to " + b.address() + ": ok"}))
+        << readFile(log).toStdString();
 
     EXPECT_EQ(a.device.ioBlock(), b.device.ioBlock());
     EXPECT_EQ(a.device.addressTable(), b.device.addressTable());

@@ -6,6 +6,7 @@
 #include "ui/device_selection/DeviceCard.h"
 #include "ui/device_selection/DeviceText.h"
 #include "ui/firmware/FleetFirmwareDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -193,6 +194,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
         m_coupler.statusLimitMs = m_coupler.requestTimeoutMs == Tarvek::defaultRequestTimeoutMs
                                       ? Tarvek::defaultStatusLimitMs
                                       : m_coupler.requestTimeoutMs;
+        if (AppSettings* settings = AppSettings::find(this))
+            settings->setReplyTimeoutSeconds(seconds);
     });
     tcol->addWidget(timeout);
     mrow->addWidget(timeoutBox, 0, Qt::AlignBottom);
@@ -262,6 +265,17 @@ void InitialMenuOptionsPage::resizeEvent(QResizeEvent* e) {
 
 void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // The reply timeout and the address typed by hand last time, once the screen belongs to a
+    // window that remembers them.
+    if (!m_recalledAddress) {
+        m_recalledAddress = true;
+        if (const AppSettings* settings = AppSettings::find(this)) {
+            if (auto* timeout = qobject_cast<QSpinBox*>(m_timeoutField))
+                timeout->setValue(settings->replyTimeoutSeconds(timeout->value()));
+            if (_ipController->text().isEmpty())
+                _ipController->setText(settings->manualAddress());
+        }
+    }
     // The screen may stand centred at its own size, so it watches the window's size itself.
     if (QWidget* w = window(); w != this && w != m_watchedWindow) {
         if (m_watchedWindow)

@@ -94,6 +94,7 @@ private:
     bool _isLookingUp = false;
     int m_scansFinished = 0;
     double m_textScale = 1.0;
+    bool m_recalledAddress = false;
 
     QWidget* m_listContent = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

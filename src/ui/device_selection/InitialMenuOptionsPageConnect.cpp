@@ -11,6 +11,7 @@
 #include "ui/device_selection/DeviceText.h"
 #include "ui/device_selection/LinkLocalDialog.h"
 #include "ui/factory_reset/FactoryResetDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/SafetyBanner.h"
@@ -146,6 +147,10 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
         co_return;
     }
     const QString address = *typed;
+    // An address typed by hand is remembered for the next run (addresses found by a scan are not).
+    if (!ipAddress)
+        if (AppSettings* settings = AppSettings::find(self))
+            settings->setManualAddress(address);
     if (ipAddress && address.startsWith(QStringLiteral("169.254."))) {
         auto* dialog = new LinkLocalDialog(address, self->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,11 +3,13 @@
 #include "common/Log.h"
 #include "coupler/CouplerTexts.h"
 #include "ui/firmware/FirmwareUpdateDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
+#include "ui/shell/RecentFiles.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 
@@ -80,8 +82,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     body->addWidget(updateButton, 0, Qt::AlignHCenter);
     body->addStretch(2);
 
-    connect(selectButton, &QPushButton::clicked, this,
-            [this] { runOwned(this, selectFile(), QStringLiteral("Select File failed")); });
+    connect(selectButton, &QPushButton::clicked, this, &UpdateFirmwarePage::chooseFile);
     connect(updateButton, &QPushButton::clicked, this, &UpdateFirmwarePage::updateFirmware);
     refresh();
 }
@@ -117,16 +118,40 @@ void UpdateFirmwarePage::refresh() {
     updateButton->setEnabled(!_isUpdating && selection.fileSelected);
 }
 
-QCoro::Task<void> UpdateFirmwarePage::selectFile() {
-    return runSelectFile(QPointer<UpdateFirmwarePage>(this));
+QCoro::Task<void> UpdateFirmwarePage::selectFile(QString path) {
+    return runSelectFile(QPointer<UpdateFirmwarePage>(this), std::move(path));
 }
 
-QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage> self) {
+void UpdateFirmwarePage::chooseFile() {
+    const AppSettings* settings = AppSettings::find(this);
+    const QStringList recent = settings ? settings->recentFiles(AppSettings::firmwareFiles) : QStringList();
+    if (recent.isEmpty()) {
+        runOwned(this, selectFile(), QStringLiteral("Select File failed"));
+        return;
+    }
+    QPointer<UpdateFirmwarePage> self(this);
+    popupRecentFiles(
+        selectButton, AppSettings::firmwareFiles, recent,
+        [self](const QString& path) {
+            if (self)
+                runOwned(self, self->selectFile(path), QStringLiteral("Select File failed"));
+        },
+        [self] {
+            if (self)
+                runOwned(self, self->selectFile(), QStringLiteral("Select File failed"));
+        });
+}
+
+QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage> self, QString given) {
     if (!self)
         co_return;
-    QCoro::Task<QString> asking = FileDialogs::openFileName(
-        self, QStringLiteral("Select firmware file"), QDir::homePath(), QStringLiteral("Firmware (*.bin)"));
-    const QString path = co_await std::move(asking);
+    QString path = given;
+    if (path.isEmpty()) {
+        QCoro::Task<QString> asking =
+            FileDialogs::openFileName(self, QStringLiteral("Select firmware file"), QDir::homePath(),
+                                      QStringLiteral("Firmware (*.bin)"));
+        path = co_await std::move(asking);
+    }
     if (!self)
         co_return;
     selectFirmwareFile(
@@ -137,6 +162,9 @@ QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage>
             return path;
         },
         toastSink(self));
+    if (self->selection.fileSelected && !path.isEmpty())
+        if (AppSettings* settings = AppSettings::find(self))
+            settings->addRecentFile(AppSettings::firmwareFiles, path);
     self->refresh();
 }
 

@@ -35,8 +35,12 @@ public:
 
     // "Select File" and "Update Firmware" (file dialog and confirmation answer through the
     // shell's FileDialogs and DialogHooks, so tests can drive them).
-    QCoro::Task<void> selectFile();
+    // With `path`, that image is taken without a dialog (a recent file).
+    QCoro::Task<void> selectFile(QString path = QString());
     void updateFirmware();
+    // "Select File": the recent firmware images (and "Browse…") when the window remembers any,
+    // otherwise the file dialog at once.
+    void chooseFile();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -46,7 +50,7 @@ private:
     void refresh();
     QCoro::Task<void> confirmAndStart();
     static QCoro::Task<void> runConfirm(QPointer<UpdateFirmwarePage> self);
-    static QCoro::Task<void> runSelectFile(QPointer<UpdateFirmwarePage> self);
+    static QCoro::Task<void> runSelectFile(QPointer<UpdateFirmwarePage> self, QString given);
 
     Tarvek& coupler;
     std::function<void()> onUpdated;

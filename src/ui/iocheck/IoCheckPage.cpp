@@ -7,6 +7,7 @@
 #include "coupler/Tarvek.h"
 #include "ui/iocheck/IoReleases.h"
 #include "ui/module_config/QuestionDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/SafetyBanner.h"
@@ -218,6 +219,28 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, &IoCheckPage::tick);
     m_timer->start();
     QTimer::singleShot(0, this, &IoCheckPage::tick);
+    rememberRateAndUnit();
+}
+
+void IoCheckPage::rememberRateAndUnit() {
+    // The rate and unit of last time, once the page stands in a window that remembers them; every
+    // change is remembered from then on.
+    QTimer::singleShot(0, this, [this] {
+        AppSettings* settings = AppSettings::find(this);
+        if (!settings)
+            return;
+        m_rate->setValue(settings->ioCheckRate(m_rate->value(), m_rate->minimum(), m_rate->maximum()));
+        m_unit->setCurrentIndex(settings->temperatureUnit(QStringLiteral("C")) == QLatin1String("F") ? 1 : 0);
+        QPointer<AppSettings> kept(settings);
+        connect(m_rate, &QSpinBox::valueChanged, this, [kept](int rate) {
+            if (kept)
+                kept->setIoCheckRate(rate);
+        });
+        connect(m_unit, &QComboBox::currentIndexChanged, this, [kept](int index) {
+            if (kept)
+                kept->setTemperatureUnit(index == 1 ? QStringLiteral("F") : QStringLiteral("C"));
+        });
+    });
 }
 
 IoCheckPage::~IoCheckPage() {

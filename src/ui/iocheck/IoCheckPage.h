@@ -88,6 +88,7 @@ private:
 
     QWidget* buildPanel(int slot, QWidget* parent);
     void tick();
+    void rememberRateAndUnit();
     QCoro::Task<void> cycle();
     QCoro::Task<void> forceFlow(int slot, int channel, double value);
     QCoro::Task<void> releaseFlow();

@@ -80,6 +80,11 @@ MyHomePage::MyHomePage(Tarvek& shown, QString title, QString packageInfo, QWidge
             runOwned(self, self->openOfflineConfiguration(),
                      QStringLiteral("Open Offline Configuration failed"));
     };
+    o.onOpenRecentFile = [self](const QString& path) {
+        if (self)
+            runOwned(self, self->openOfflineConfiguration(path),
+                     QStringLiteral("Open Offline Configuration failed"));
+    };
     o.itemEnabled = itemEnabledFor(coupler);
     o.onWidthChanged = [self](double w) {
         if (self)

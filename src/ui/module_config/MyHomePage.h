@@ -57,7 +57,9 @@ public:
     // "Compare with File…": the station on screen against a chosen station file; the dialog
     // (open, deleted when closed) or nullptr when no file was chosen or it could not be loaded.
     QCoro::Task<QDialog*> _handleCompareWithFile();
-    QCoro::Task<void> openOfflineConfiguration();
+    // "Open Offline Configuration File": asks for the file, or opens `path` when one is given (a
+    // recent file).
+    QCoro::Task<void> openOfflineConfiguration(QString path = QString());
     QCoro::Task<void> createOfflineConfiguration();
     void _handleUpdateFirmware();
     void _handleSideMenuWidthChange(double width);
@@ -93,7 +95,7 @@ protected:
 private:
     static QCoro::Task<void> runConfigure(QPointer<MyHomePage> self);
     static QCoro::Task<void> runExport(QPointer<MyHomePage> self);
-    static QCoro::Task<void> runImport(QPointer<MyHomePage> self, bool offline);
+    static QCoro::Task<void> runImport(QPointer<MyHomePage> self, bool offline, QString given = QString());
     static QCoro::Task<void> runCreateOffline(QPointer<MyHomePage> self);
     void layoutBody();
     QWidget* buildModuleConfiguration();

@@ -15,6 +15,7 @@
 #include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/module_config/AddSlotDialog.h"
 #include "ui/module_config/QuestionDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/PageStack.h"
@@ -172,9 +173,12 @@ QCoro::Task<void> MyHomePage::runExport(QPointer<MyHomePage> self) {
     const QString path = co_await std::move(asking);
     if (!self || path.isEmpty())
         co_return;
-    exportConfiguration(
+    const FileOpResult r = exportConfiguration(
         self->coupler, [path](const SaveDialogRequest&) -> std::optional<QString> { return path; },
         toastSink(self));
+    if (r == FileOpResult::done && self)
+        if (AppSettings* settings = AppSettings::find(self))
+            settings->addRecentFile(AppSettings::stationFiles, withConfigExtension(path));
 }
 
 QCoro::Task<void> MyHomePage::_handleImportConfiguration() {
@@ -191,16 +195,19 @@ QCoro::Task<void> MyHomePage::_handleImportConfiguration() {
     return runImport(QPointer<MyHomePage>(this), false);
 }
 
-QCoro::Task<void> MyHomePage::openOfflineConfiguration() {
-    return runImport(QPointer<MyHomePage>(this), true);
+QCoro::Task<void> MyHomePage::openOfflineConfiguration(QString path) {
+    return runImport(QPointer<MyHomePage>(this), true, std::move(path));
 }
 
-QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline) {
+QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline, QString given) {
     if (!self)
         co_return;
-    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Open configuration file"),
-                                                            QString(), dialogFilter(configFileFilter));
-    const QString path = co_await std::move(asking);
+    QString path = given;
+    if (path.isEmpty()) {
+        QCoro::Task<QString> asking = FileDialogs::openFileName(
+            self, QStringLiteral("Open configuration file"), QString(), dialogFilter(configFileFilter));
+        path = co_await std::move(asking);
+    }
     if (!self)
         co_return;
     const OpenDialog chosen = [path]() -> std::optional<QString> {
@@ -231,8 +238,11 @@ QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline)
     }
     const FileOpResult r = offline ? tarvek::openOfflineConfiguration(self->coupler, chosen, toastSink(self))
                                    : importConfiguration(self->coupler, chosen, toastSink(self));
-    if (r == FileOpResult::done && self)
+    if (r == FileOpResult::done && self) {
+        if (AppSettings* settings = AppSettings::find(self))
+            settings->addRecentFile(AppSettings::stationFiles, path);
         self->rebuild();
+    }
 }
 
 QCoro::Task<QDialog*> MyHomePage::_handleCompareWithFile() {

@@ -1,11 +1,20 @@
 #include "ui/shell/AboutDialog.h"
 
+#include "common/LogFile.h"
+#include "ui/shell/FileDialogs.h"
+#include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/Toast.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,7 +57,41 @@ QLabel* link(const QString& shown, const QString& url, QWidget* parent) {
 }
 } // namespace
 
-AboutDialog::AboutDialog(const QString& version, QWidget* parent) : QDialog(parent) {
+QString AboutDialog::diagnosticReport(const QString& version, const QStringList& logFiles) {
+    QString text = QStringLiteral("TARVEK Configurator %1\nQt %2 (built with %3)\n")
+                       .arg(version, QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
+    for (const QString& path : logFiles) {
+        text += QStringLiteral("\n==== %1 ====\n").arg(path);
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(f.readAll());
+        else
+            text += QStringLiteral("(cannot be read: %1)\n").arg(f.errorString());
+    }
+    return text;
+}
+
+QCoro::Task<void> AboutDialog::saveDiagnosticLog() {
+    QPointer<AboutDialog> self(this);
+    const QString suggested = QDir::homePath() + QStringLiteral("/tarvek-diagnostic-log.txt");
+    QCoro::Task<QString> asking = FileDialogs::saveFileName(this, QStringLiteral("Save Diagnostic Log"),
+                                                            suggested, QStringLiteral("Text files (*.txt)"));
+    const QString path = co_await std::move(asking);
+    if (!self || path.isEmpty())
+        co_return;
+    const QString text =
+        diagnosticReport(self->m_version, self->m_log ? self->m_log->files() : QStringList());
+    QSaveFile out(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        showToast(self, QStringLiteral("Diagnostic log not saved: ") + out.errorString(), theme::red(), 5);
+        co_return;
+    }
+    showToast(self, QStringLiteral("Diagnostic log saved to ") + path, theme::lightGreen(), 3);
+}
+
+AboutDialog::AboutDialog(const QString& version, QWidget* parent, std::shared_ptr<LogFile> log)
+    : QDialog(parent), m_version(version), m_log(std::move(log)) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About TARVEK Configurator"));
     setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { "
@@ -92,6 +135,31 @@ AboutDialog::AboutDialog(const QString& version, QWidget* parent) : QDialog(pare
         auto* l = new QLabel(line, body);
         l->setObjectName(QStringLiteral("licenceLine"));
         col->addWidget(l);
+    }
+    if (m_log) {
+        col->addWidget(heading(QStringLiteral("Diagnostic Log"), body));
+        auto* where = new QLabel(QFileInfo(m_log->path()).absolutePath(), body);
+        where->setObjectName(QStringLiteral("logFolderText"));
+        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        col->addWidget(where);
+        auto* logRow = new QHBoxLayout;
+        auto* openFolder = new QPushButton(QStringLiteral("Open Log Folder"), body);
+        openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
+        const QString folder = QFileInfo(m_log->path()).absolutePath();
+        connect(openFolder, &QPushButton::clicked, this, [this, folder] {
+            QDir().mkpath(folder);
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+                showToast(this, QStringLiteral("Cannot open ") + folder, theme::red(), 3);
+        });
+        auto* save = new QPushButton(QStringLiteral("Save Diagnostic Log\u2026"), body);
+        save->setObjectName(QStringLiteral("saveDiagnosticLogButton"));
+        connect(save, &QPushButton::clicked, this, [this] {
+            runOwned(this, saveDiagnosticLog(), QStringLiteral("Save Diagnostic Log failed"));
+        });
+        logRow->addWidget(openFolder);
+        logRow->addWidget(save);
+        logRow->addStretch();
+        col->addLayout(logRow);
     }
     col->addStretch();
     scroll->setWidget(body);

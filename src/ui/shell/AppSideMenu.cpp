@@ -5,9 +5,12 @@
 #include "ui/iocheck/IoCheckPage.h"
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/AboutDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/MyApp.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageStack.h"
+#include "ui/shell/RecentFiles.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/system_config/CouplerCfgPage.h"
@@ -338,14 +341,41 @@ void AppSideMenu::tap(const QString& id) {
     } else if (id == QLatin1String("createOfflineConfigurationFile")) {
         run(m_options.onCreateOfflineConfigurationFile);
     } else if (id == QLatin1String("openOfflineConfigurationFile")) {
-        run(m_options.onOpenOfflineConfigurationFile);
+        const AppSettings* settings = AppSettings::find(this);
+        const QStringList recent =
+            settings ? settings->recentFiles(AppSettings::stationFiles) : QStringList();
+        if (recent.isEmpty() || !m_options.onOpenRecentFile)
+            run(m_options.onOpenOfflineConfigurationFile);
+        else
+            showRecentFiles(recent);
     } else if (id == QLatin1String("disconnect")) {
         run(m_options.onDisconnect);
     }
 }
 
+void AppSideMenu::showRecentFiles(const QStringList& files) {
+    if (m_recentMenu)
+        m_recentMenu->close();
+    QPointer<AppSideMenu> self(this);
+    m_recentMenu = popupRecentFiles(
+        item(QStringLiteral("openOfflineConfigurationFile")), AppSettings::stationFiles, files,
+        [self](const QString& path) {
+            if (self && self->m_options.onOpenRecentFile)
+                self->m_options.onOpenRecentFile(path);
+        },
+        [self] {
+            if (self && self->m_options.onOpenOfflineConfigurationFile)
+                self->m_options.onOpenOfflineConfigurationFile();
+        });
+}
+
+void AppSideMenu::openRecentFile(const QString& path) {
+    tarvek::openRecentFile(this, AppSettings::stationFiles, path, m_options.onOpenRecentFile);
+}
+
 void AppSideMenu::_showAboutDialog() {
-    auto* dialog = new AboutDialog(m_options.packageInfo, window());
+    auto* app = qobject_cast<MyApp*>(window());
+    auto* dialog = new AboutDialog(m_options.packageInfo, window(), app ? app->logFile() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     runOwned(this, showModal(dialog), QStringLiteral("About failed"));
 }

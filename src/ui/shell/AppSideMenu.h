@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QMap>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,7 @@ public:
         std::function<void()> onRefresh; // handed to the system configuration screen as onSaved
         std::function<void()> onCreateOfflineConfigurationFile;
         std::function<void()> onOpenOfflineConfigurationFile;
+        std::function<void(const QString& path)> onOpenRecentFile; // a station file from the recent list
         QMap<QString, bool> itemEnabled;
         std::function<void(double)> onWidthChanged;
     };
@@ -60,10 +63,19 @@ public:
     // Tap on an entry (also used by tests): does nothing when the entry is inactive.
     void tap(const QString& id);
 
+    // The recent station files, opened under "Open Offline Configuration File" when the window
+    // remembers any: one entry per file (a file that is gone is greyed) and "Browse…". Null when
+    // not shown.
+    QMenu* recentFilesMenu() const { return m_recentMenu; }
+    // An entry of that list: opens the file, or, when it is gone, removes it from the list with a
+    // notice.
+    void openRecentFile(const QString& path);
+
 private:
     void _buildMenuItems();
     void applyLabels();
     void _showAboutDialog();
+    void showRecentFiles(const QStringList& files);
     void placeToggle();
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -81,6 +93,7 @@ private:
     QWidget* m_edgeShadow = nullptr; // painted shadow beside the right edge (a sibling)
     QToolButton* m_toggle = nullptr;
     QPushButton* m_about = nullptr;
+    QPointer<QMenu> m_recentMenu;
 };
 
 } // namespace tarvek

@@ -1,5 +1,6 @@
 #include "ui/shell/FileDialogs.h"
 
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 
 #include <QFileDialog>
@@ -24,10 +25,33 @@ bool takeNext(QString* path) {
     return true;
 }
 
+// The folder a dialog starts in: the one last chosen in a dialog of this title (the suggested
+// name kept for a save) when the window remembers one, else what the caller suggested.
+QString startingPoint(QWidget* parent, const QString& title, const QString& start, bool save) {
+    const AppSettings* settings = AppSettings::find(parent);
+    const QString folder = settings ? settings->lastFolder(title) : QString();
+    if (folder.isEmpty())
+        return start;
+    if (save && !start.isEmpty() && !QFileInfo(start).isDir())
+        return folder + QLatin1Char('/') + QFileInfo(start).fileName();
+    return folder;
+}
+
+void rememberFolder(QWidget* parent, const QString& title, const QString& path) {
+    if (path.isEmpty())
+        return;
+    if (AppSettings* settings = AppSettings::find(parent))
+        settings->setLastFolder(title, QFileInfo(path).absolutePath());
+}
+
 QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString filter, bool save) {
+    QPointer<QWidget> owner(parent);
     QString path;
-    if (takeNext(&path))
+    if (takeNext(&path)) {
+        rememberFolder(owner, title, path);
         co_return path;
+    }
+    start = startingPoint(parent, title, start, save);
     auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, title, QString(), filter);
     dialog->setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -48,6 +72,7 @@ QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString 
     guard->deleteLater();
     if (result != QDialog::Accepted || files.isEmpty())
         co_return QString();
+    rememberFolder(owner, title, files.first());
     co_return files.first();
 }
 } // namespace

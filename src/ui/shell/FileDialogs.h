@@ -1,7 +1,8 @@
 #pragma once
 // The file-open and file-save dialogs of the program, with a hook so tests choose the file.
 // Both are awaited (the dialog is window-modal; no nested event loop) and complete with the chosen
-// path, or an empty string when the user cancelled or the parent went away.
+// path, or an empty string when the user cancelled or the parent went away. When the window
+// remembers settings, each dialog (by its title) starts in the folder last chosen in it.
 //
 //   QCoro::Task<QString> asking = FileDialogs::openFileName(this, title, folder, filter);
 //   const QString path = co_await std::move(asking);

@@ -6,6 +6,7 @@
 #include "ui/iocheck/IoReleases.h"
 #include "ui/module_config/MyHomePage.h"
 #include "ui/module_config/QuestionDialog.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/SafetyBanner.h"
@@ -65,19 +66,44 @@ MyApp::MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent)
     resize(windowWidth, windowHeight);
 }
 
+void MyApp::setSettings(AppSettings* settings) {
+    m_settings = settings;
+    if (!settings)
+        return;
+    settings->setParent(this);
+    m_coupler.requestTimeoutMs = settings->replyTimeoutSeconds(m_coupler.requestTimeoutMs / 1000) * 1000;
+}
+
 void MyApp::showCentred() {
     setMinimumSize(windowWidth, windowHeight);
     resize(windowWidth, windowHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(windowWidth / 2, windowHeight / 2));
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    if (!screens.isEmpty()) {
+        const QRect saved = m_settings ? m_settings->windowGeometry() : QRect();
+        const QRect frame =
+            AppSettings::placeOnScreens(saved, screens, minimumSize(), QSize(windowWidth, windowHeight));
+        resize(frame.size());
+        move(frame.topLeft());
     }
     setWindowTitle(windowTitleFor(m_packageInfo));
     show();
 }
 
+void MyApp::rememberGeometry() {
+    if (!m_settings)
+        return;
+    m_settings->setWindowGeometry(QRect(pos(), size()));
+    m_settings->sync();
+}
+
 void MyApp::closeEvent(QCloseEvent* event) {
     if (m_mayClose || !IoReleases::anyHeld()) {
+        rememberGeometry();
         QMainWindow::closeEvent(event);
         return;
     }

@@ -5,10 +5,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace tarvek {
 
+class AppSettings;
+class LogFile;
 class PageStack;
 class SafetyBanner;
 class Tarvek;
@@ -30,8 +33,21 @@ public:
     QString packageInfo() const { return m_packageInfo; }
     Tarvek& coupler() const { return m_coupler; }
 
-    // Size, minimum size, centring and title; then shows the window.
+    // Hands the window what it remembers between runs (it becomes the owner) and sets the
+    // coupler's reply timeout from them. Without settings the window remembers nothing.
+    void setSettings(AppSettings* settings);
+    AppSettings* settings() const { return m_settings; }
+
+    // The log file the diagnostic log also goes to (About offers it); null when none.
+    void setLogFile(std::shared_ptr<LogFile> log) { m_log = std::move(log); }
+    std::shared_ptr<LogFile> logFile() const { return m_log; }
+
+    // Size, minimum size, place (the remembered one when it is on a screen, else centred) and
+    // title; then shows the window.
     void showCentred();
+
+    // Saves the window's place and size to its settings (also done on close).
+    void rememberGeometry();
 
     // Whether a close was asked for and waits for forced outputs to be released.
     bool isClosing() const { return m_closing.has_value() && !m_closing->isReady(); }
@@ -55,6 +71,8 @@ private:
     QString m_packageInfo;
     PageStack* m_stack = nullptr;
     SafetyBanner* m_banner = nullptr;
+    AppSettings* m_settings = nullptr;
+    std::shared_ptr<LogFile> m_log;
 };
 
 } // namespace tarvek
