@@ -254,6 +254,9 @@ TEST_F(SettingsTest, TheLogHoldsOneLineForEachDeviceWriteOfAConfigure) {
     auto log = std::make_shared<LogFile>(dir.filePath(QStringLiteral("state/tarvek-configurator.log")));
     installLogFile(log);
     requests.clear();
+    // The device already holds this configuration: written because the user still asks for it.
+    DialogHooks::setNextAnswer(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     runTask(home()->_handleConfigureDevice());
     installLogFile(nullptr);
     ASSERT_TRUE(toasted(QStringLiteral("Configuration sent successfully")));
