@@ -74,7 +74,10 @@ void addAnalogInputSettings(const AnalogInputSlot& s, std::vector<Setting>& out)
 void addStopValues(const AnalogOutputSlot& s, std::vector<Setting>& out) {
     const QByteArray& stop = s.slotCfg.stopValues;
     for (int i = 0; i < s.outputChannelCount(); ++i) {
-        const QString label = QStringLiteral("Channel %1 Stop Value").arg(i + 1);
+        // The screens' name of the setting, with its range.
+        const QString label = QStringLiteral("Channel %1 Set Analog Timeout Value (0\u2013%2)")
+                                  .arg(i + 1)
+                                  .arg(stopvalues::maxValue);
         out.push_back(
             {label, stopvalues::holds(stop, i) ? QString::number(stopvalues::read(stop, i)) : noValue});
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Differences between two stations, slot by slot and option by option, named as the screens name
-// them: "Slot 2 / Range", "Slot 5 / Channel 3 Stop Value", "System / Gateway". A station is a
-// coupler object, read from a device or loaded from a station file; nothing here talks to a device.
+// them: "Slot 2 / Range", "Slot 5 / Channel 3 Set Analog Timeout Value (0–4095)", "System / Gateway". A
+// station is a coupler object, read from a device or loaded from a station file; nothing here talks to a
+// device.
 
 #include <QString>
 
@@ -48,7 +49,7 @@ QString kindName(Difference::Kind kind); // "slotMissing", "slotAdded", "model",
 //  - analog inputs: "Enabled Channels" ("Channel 1, Channel 2"), each module-wide option of the
 //    model ("Burnout Units", "Burnout Detection", "Temperature Unit", "Range", "Digital Filter",
 //    "Float Behavior"), then "Channel N Range" for models with a range per channel;
-//  - analog outputs and combos: "Channel N Stop Value" (decimal) per output channel;
+//  - analog outputs and combos: "Channel N Set Analog Timeout Value (0–4095)" (decimal) per output channel;
 //  - every model: "Configuration Data" (hexadecimal bytes the coupler receives), which
 //    compareStations reports only when none of the named settings of the slot differ.
 std::vector<Setting> slotSettings(const Slot& slot);

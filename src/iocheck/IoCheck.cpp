@@ -428,11 +428,16 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
     QStringList failures;
     state->released.clear();
     std::vector<IoForce> pending(state->forces.rbegin(), state->forces.rend());
+    // The release may outlive this object and its coupler: nothing of either is read after the
+    // first write is awaited.
+    const QString device = QStringLiteral("%1:%2").arg(m_coupler.ip).arg(m_coupler.port);
+    const QString notConnected = m_coupler.context == ContextOptions::offlineMode
+                                     ? QStringLiteral("offline mode")
+                                     : QStringLiteral("not connected");
     for (const IoForce& f : pending) {
         QString why;
         if (!client) {
-            why = m_coupler.context == ContextOptions::offlineMode ? QStringLiteral("offline mode")
-                                                                   : QStringLiteral("not connected");
+            why = notConnected;
         } else {
             try {
                 StandardModbus modbus(client);
@@ -453,8 +458,7 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
                                                                       : QStringLiteral("holding register"))
                                .arg(f.point.address)
                                .arg(f.previous),
-                           QStringLiteral("%1:%2").arg(m_coupler.ip).arg(m_coupler.port),
-                           why.isEmpty() ? QStringLiteral("ok") : QStringLiteral("failed: ") + why);
+                           device, why.isEmpty() ? QStringLiteral("ok") : QStringLiteral("failed: ") + why);
         }
         if (why.isEmpty()) {
             state->released.push_back(f);

@@ -134,8 +134,8 @@ TEST(StationCompare, DifferencesInTheWordsOfTheScreens) {
              setStop(t, 5, 8, 4095);
              setStop(t, 6, 1, 1000);
          },
-         {{K::option, "Slot 5 / Channel 8 Stop Value", "0", "4095"},
-          {K::option, "Slot 6 / Channel 1 Stop Value", "0", "1000"}}},
+         {{K::option, "Slot 5 / Channel 8 Set Analog Timeout Value (0\u20134095)", "0", "4095"},
+          {K::option, "Slot 6 / Channel 1 Set Analog Timeout Value (0\u20134095)", "0", "1000"}}},
         {"bytes no option names",
          mixed,
          mixed,

@@ -67,7 +67,7 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
         d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     });
     testsupport::runTask(home()->_handleConfigureDevice());
-    EXPECT_EQ(shown, QStringList({"Slot 2 / Channel 1 Stop Value", "0", "777"}));
+    EXPECT_EQ(shown, QStringList({"Slot 2 / Channel 1 Set Analog Timeout Value (0\u20134095)", "0", "777"}));
     EXPECT_FALSE(ioBlockSent());
 
     // Configure: written; the device now holds the value.
@@ -113,7 +113,7 @@ TEST_F(CompareTest, SendOnIoConfigurationShowsEveryChangeBeforeWriting) {
         d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     });
     testsupport::runTask(page.send());
-    EXPECT_EQ(shown, QStringList({"Slot 2 / Channel 1 Stop Value | 0 | 1234"}));
+    EXPECT_EQ(shown, QStringList({"Slot 2 / Channel 1 Set Analog Timeout Value (0\u20134095) | 0 | 1234"}));
     EXPECT_FALSE(ioBlockSent());
 
     DialogHooks::setNextAnswer(
@@ -149,7 +149,8 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     auto* table = differs->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
     ASSERT_TRUE(table);
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(rowOf(table, 0), QStringList({"Slot 2 / Channel 2 Stop Value", "0", "4095"}));
+    EXPECT_EQ(rowOf(table, 0),
+              QStringList({"Slot 2 / Channel 2 Set Analog Timeout Value (0\u20134095)", "0", "4095"}));
     differs->reject();
 
     FileDialogs::setNextPath(dir.filePath("absent.tarvek"));
@@ -177,7 +178,8 @@ TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
     QDialog* dialog = openDialog();
     auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
     ASSERT_TRUE(table);
-    EXPECT_EQ(rowOf(table, 0), QStringList({"Slot 2 / Channel 4 Stop Value", "0", "2000"}));
+    EXPECT_EQ(rowOf(table, 0),
+              QStringList({"Slot 2 / Channel 4 Set Analog Timeout Value (0\u20134095)", "0", "2000"}));
     dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     testsupport::runTask(std::move(cancelled));
     EXPECT_EQ(outputSlot().stopValue(3), 0) << "cancelled: nothing imported";

@@ -166,7 +166,9 @@ TEST(AnalogOutputConfigWidget, StopValueIsValidatedWhileTypingAndClampedOnLeave)
     EXPECT_EQ(f->text(), "4095");
     EXPECT_EQ(quint8(slot->slotCfg.stopValues[0]), 0x0F);
     EXPECT_EQ(quint8(slot->slotCfg.stopValues[1]), 0xFF);
-    EXPECT_FALSE(w.errorLabel(0)->isVisibleTo(&w));
+    // The clamp is kept, and the field says so.
+    EXPECT_TRUE(w.errorLabel(0)->isVisibleTo(&w));
+    EXPECT_EQ(w.errorLabel(0)->text(), QString::fromUtf8("0\u20134095; 5000 was set to 4095"));
 
     // Clearing a field and pressing Enter stores 0.
     QLineEdit* g = w.field(1);

@@ -114,7 +114,7 @@ TEST_F(SettingsTest, AnUnusableSettingsFileStartsTheWindowNormallyOnScreen) {
         QByteArray content;
     };
     const Case cases[] = {
-        {"binary garbage", QByteArray("\x00\xff[[[=\n==\x01\x02geometry", 22)},
+        {"binary garbage", QByteArray("\x00\xff[[[=\n==\x01\x02geometry", 19)},
         {"far off every screen", "[window]\ngeometry=\"-50000,-50000,1400,800\"\n"},
         {"on a screen that no longer exists", "[window]\ngeometry=\"100000,0,1400,800\"\n"},
         {"title bar above the screen", "[window]\ngeometry=\"0,-400,1400,800\"\n"},

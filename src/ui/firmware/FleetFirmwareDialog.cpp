@@ -1,6 +1,7 @@
 #include "ui/firmware/FleetFirmwareDialog.h"
 
 #include "fleet/FleetRunner.h"
+#include "ui/firmware/FirmwareConfirm.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/Theme.h"
@@ -186,23 +187,7 @@ QCoro::Task<void> FleetFirmwareDialog::runConfirm(QPointer<FleetFirmwareDialog> 
     } else {
         v->addWidget(list);
     }
-    auto* warn = new QLabel(QStringLiteral("This process cannot be interrupted once started."), dialog);
-    warn->setStyleSheet(QStringLiteral("font-style: italic; color: #607d8b;"));
-    v->addWidget(warn);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("confirmCancelButton"));
-    auto* update = new QPushButton(QStringLiteral("Update"), dialog);
-    update->setObjectName(QStringLiteral("confirmUpdateButton"));
-    update->setDefault(true);
-    cancel->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
-    update->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
-    buttons->addWidget(cancel);
-    buttons->addWidget(update);
-    v->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(update, &QPushButton::clicked, dialog, &QDialog::accept);
+    addFirmwareConfirmButtons(dialog, v);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);
     delete dialog;

@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "coupler/CouplerTexts.h"
+#include "ui/firmware/FirmwareConfirm.h"
 #include "ui/firmware/FirmwareUpdateDialog.h"
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
@@ -218,22 +219,7 @@ QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> se
     versions->addWidget(next);
     versions->addStretch(1);
     v->addLayout(versions);
-    auto* warn = new QLabel(QStringLiteral("This process cannot be interrupted once started."), dialog);
-    warn->setStyleSheet(QStringLiteral("font-style: italic; color: #607d8b;"));
-    v->addWidget(warn);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("confirmCancelButton"));
-    auto* update = new QPushButton(QStringLiteral("Update"), dialog);
-    update->setObjectName(QStringLiteral("confirmUpdateButton"));
-    cancel->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
-    update->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
-    buttons->addWidget(cancel);
-    buttons->addWidget(update);
-    v->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(update, &QPushButton::clicked, dialog, &QDialog::accept);
+    addFirmwareConfirmButtons(dialog, v);
     closeOnOutsideClick(dialog);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);

@@ -1,5 +1,6 @@
 #include "ui/io_config/AnalogOutputConfigWidget.h"
 
+#include "modules/StopValues.h"
 #include "ui/io_config/IoConfigRules.h"
 #include "ui/shell/Theme.h"
 #include "ui/system_config/FormParts.h"
@@ -111,11 +112,18 @@ void AnalogOutputConfigWidget::_validateAndClampValue(int i) {
     if (i < 0 || i >= _controllers.size())
         return;
     QLineEdit* edit = _controllers[i];
-    const iocfg::ClampResult r = iocfg::clampStopValue(edit->text());
+    const QString typed = edit->text();
+    const iocfg::ClampResult r = iocfg::clampStopValue(typed);
     if (r.value) {
-        if (edit->text() != r.text)
+        if (typed != r.text)
             edit->setText(r.text);
         formparts::setErrorText(errors[i], iocfg::validateStopValue(edit->text()));
+        // A value outside the range is kept in it, and the field says so.
+        if (bool ok = false; typed.trimmed().toLongLong(&ok) != *r.value && ok)
+            formparts::setErrorText(errors[i], QStringLiteral("0\u2013%1; %2 was set to %3")
+                                                   .arg(stopvalues::maxValue)
+                                                   .arg(typed.trimmed())
+                                                   .arg(*r.value));
         if (v.stopValues)
             iocfg::storeStopValue(*v.stopValues, i, *r.value);
     }

@@ -1,0 +1,32 @@
+#include "ui/firmware/FirmwareConfirm.h"
+
+#include "ui/shell/Theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvek {
+
+void addFirmwareConfirmButtons(QDialog* dialog, QVBoxLayout* column) {
+    auto* warn = new QLabel(QStringLiteral("This process cannot be interrupted once started."), dialog);
+    warn->setStyleSheet(QStringLiteral("font-style: italic; color: #607d8b;"));
+    column->addWidget(warn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("confirmCancelButton"));
+    auto* update = new QPushButton(QStringLiteral("Update"), dialog);
+    update->setObjectName(QStringLiteral("confirmUpdateButton"));
+    cancel->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
+    update->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
+    buttons->addWidget(cancel);
+    buttons->addWidget(update);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(update, &QPushButton::clicked, dialog, &QDialog::accept);
+}
+
+} // namespace tarvek
