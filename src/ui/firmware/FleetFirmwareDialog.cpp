@@ -188,9 +188,11 @@ QCoro::Task<void> FleetFirmwareDialog::runConfirm(QPointer<FleetFirmwareDialog> 
         v->addWidget(list);
     }
     addFirmwareConfirmButtons(dialog, v);
+    // The dialog goes with its parent when the screen closes while it is open.
+    QPointer<QDialog> stillThere(dialog);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);
-    delete dialog;
+    delete stillThere.data();
     if (!self)
         co_return;
     self->m_confirming = false;

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -221,9 +222,11 @@ QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> se
     v->addLayout(versions);
     addFirmwareConfirmButtons(dialog, v);
     closeOnOutsideClick(dialog);
+    // The dialog goes with its parent when the screen closes while it is open.
+    QPointer<QDialog> stillThere(dialog);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);
-    delete dialog;
+    delete stillThere.data();
     if (!self || answer != QDialog::Accepted)
         co_return;
 
