@@ -53,8 +53,16 @@ def main():
             if (f.value("tcp.port") is not None and "502" in f.values("tcp.port") and f.value("tcp.len") != "0")
             or any(p in f.values("udp.port") for p in ("49150", "49151"))]
     c.check("the capture holds the exchange", len(ours) > 50, len(ours))
-    undecoded = [f.number for f in ours if "tarvek" not in f.protocols and "mbtcp" not in f.protocols]
-    c.check("every Modbus and coupler datagram is decoded", not undecoded, undecoded)
+    # A segment whose bytes Wireshark decodes in a later frame (a message split across TCP
+    # segments), and a retransmission of bytes already seen, carry no message of their own: on a
+    # busy machine both happen on the lab link.
+    carried_elsewhere = ("tcp.reassembled_in", "tcp.analysis.retransmission",
+                         "tcp.analysis.fast_retransmission", "tcp.analysis.spurious_retransmission")
+    undecoded = [f.number for f in ours
+                 if "tarvek" not in f.protocols and "mbtcp" not in f.protocols
+                 and not any(f.has(n) for n in carried_elsewhere)]
+    c.check("every Modbus and coupler datagram is decoded", not undecoded,
+            [(n, next(f.protocols for f in ours if f.number == n)) for n in undecoded])
     for problem in PROBLEMS:
         hit = [f.number for f in frames if f.has(problem)]
         c.check("no frame has %s" % problem, not hit, hit)
