@@ -197,45 +197,37 @@ QCoro::Task<IoSnapshot> IoCheck::poll() {
     // sent a second time: the link has one request per function code in flight, so a second read
     // would only queue behind the unanswered one (and hold up the reads queued after it).
     std::vector<std::optional<QByteArray>> payloads(n);
-    std::vector<size_t> late;
     const auto remaining = [](const QDeadlineTimer& d) {
         return int(std::max<qint64>(0, d.remainingTime()));
     };
-    const QDeadlineTimer deadline(lateMs);
-    for (size_t i = 0; i < n; ++i) {
-        if (!sent[i])
-            continue;
-        const ModbusResult result = *sent[i];
-        try {
-            auto awaiter = result.withTimeout(remaining(deadline));
-            payloads[i] = co_await awaiter;
-        } catch (const std::exception& e) {
-            snap.blocks[i].reason = errorText(e);
-            state->inFlight[i].reset();
-            continue;
+    // Every block gets lateMs; a late one gets the same time once more.
+    std::vector<size_t> waiting;
+    for (size_t i = 0; i < n; ++i)
+        if (sent[i])
+            waiting.push_back(i);
+    for (int pass = 0; pass < 2 && !waiting.empty(); ++pass) {
+        const QDeadlineTimer deadline(lateMs);
+        std::vector<size_t> stillLate;
+        for (const size_t i : waiting) {
+            const ModbusResult result = *sent[i];
+            try {
+                auto awaiter = result.withTimeout(remaining(deadline));
+                payloads[i] = co_await awaiter;
+            } catch (const std::exception& e) {
+                snap.blocks[i].reason = errorText(e);
+                state->inFlight[i].reset();
+                continue;
+            }
+            if (payloads[i])
+                state->inFlight[i].reset();
+            else
+                stillLate.push_back(i);
         }
-        if (payloads[i])
-            state->inFlight[i].reset();
-        else
-            late.push_back(i);
+        waiting = std::move(stillLate);
     }
-    const QDeadlineTimer second(lateMs);
-    for (const size_t i : late) {
-        const ModbusResult result = *sent[i];
-        try {
-            auto awaiter = result.withTimeout(remaining(second));
-            payloads[i] = co_await awaiter;
-        } catch (const std::exception& e) {
-            snap.blocks[i].reason = errorText(e);
-            state->inFlight[i].reset();
-            continue;
-        }
-        if (payloads[i])
-            state->inFlight[i].reset();
-        else
-            snap.blocks[i].reason = QStringLiteral("No answer within %1 ms").arg(lateMs);
-        // Otherwise it stays in flight: the next cycle does not ask again until it is answered.
-    }
+    // Otherwise it stays in flight: the next cycle does not ask again until it is answered.
+    for (const size_t i : waiting)
+        snap.blocks[i].reason = QStringLiteral("No answer within %1 ms").arg(lateMs);
 
     std::vector<std::vector<quint16>> data(n);
     for (size_t i = 0; i < n; ++i) {

@@ -10,6 +10,19 @@
 
 namespace tarvek {
 
+QVBoxLayout* startFirmwareConfirm(QDialog* dialog, const QString& objectName) {
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(QStringLiteral("Confirm Firmware Update"));
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto* v = new QVBoxLayout(dialog);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Confirm Firmware Update"), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    v->addWidget(title);
+    return v;
+}
+
 void addFirmwareConfirmButtons(QDialog* dialog, QVBoxLayout* column) {
     auto* warn = new QLabel(QStringLiteral("This process cannot be interrupted once started."), dialog);
     warn->setStyleSheet(QStringLiteral("font-style: italic; color: #607d8b;"));

@@ -145,15 +145,7 @@ QCoro::Task<void> FleetFirmwareDialog::runConfirm(QPointer<FleetFirmwareDialog> 
     const QString next =
         self->m_selection.fileVersion ? self->m_selection.fileVersion->toString() : QStringLiteral("Unknown");
     auto* dialog = new QDialog(self);
-    dialog->setObjectName(QStringLiteral("confirmFleetFirmwareDialog"));
-    dialog->setWindowTitle(QStringLiteral("Confirm Firmware Update"));
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto* v = new QVBoxLayout(dialog);
-    v->setContentsMargins(24, 20, 24, 16);
-    v->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Confirm Firmware Update"), dialog);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
-    v->addWidget(title);
+    QVBoxLayout* v = startFirmwareConfirm(dialog, QStringLiteral("confirmFleetFirmwareDialog"));
     const int count = int(self->m_targets.size());
     auto* question = new QLabel(
         count == 1 ? QStringLiteral("Update the firmware of 1 coupler to %1?").arg(next)

@@ -192,15 +192,7 @@ QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> se
         co_return;
     }
     auto* dialog = new QDialog(self);
-    dialog->setObjectName(QStringLiteral("confirmFirmwareDialog"));
-    dialog->setWindowTitle(QStringLiteral("Confirm Firmware Update"));
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto* v = new QVBoxLayout(dialog);
-    v->setContentsMargins(24, 20, 24, 16);
-    v->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Confirm Firmware Update"), dialog);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
-    v->addWidget(title);
+    QVBoxLayout* v = startFirmwareConfirm(dialog, QStringLiteral("confirmFirmwareDialog"));
     v->addWidget(new QLabel(QStringLiteral("Are you sure you want to update the firmware?"), dialog));
     auto* versions = new QHBoxLayout;
     versions->addStretch(1);
