@@ -14,6 +14,7 @@
 // writes them to stderr instead. The diagnostic log is off.
 // Exit status: 0 when every transfer delivered its image, 1 otherwise, 2 on a setup failure.
 
+#include "BenchPaths.h"
 #include "common/Log.h"
 #include "coupler/Tarvek.h"
 #include "firmware/FirmwareUpdateSession.h"
@@ -38,10 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#ifndef TARVEK_SIM_PATH
-#define TARVEK_SIM_PATH "tarvek-sim"
-#endif
 
 using namespace tarvek;
 
@@ -241,7 +238,7 @@ void print(const QString& line) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QString simPath = QStringLiteral(TARVEK_SIM_PATH);
+    QString simPath = benchSimPath();
     int rounds = 3;
     bool quick = qEnvironmentVariableIntValue("TARVEK_BENCH_QUICK") != 0;
     bool console = false;

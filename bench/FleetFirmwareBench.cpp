@@ -7,6 +7,7 @@
 //   fleet_firmware_bench [--size BYTES] [--delay-ms N] [--counts 1,10,30] [--jobs N]
 // --jobs defaults to the number of couplers of each run (the tool's default is 8).
 
+#include "BenchPaths.h"
 #include "common/Log.h"
 #include "fleet/FleetProcedures.h"
 #include "fleet/FleetRunner.h"
@@ -62,7 +63,7 @@ struct Sims {
             const quint16 port = freePort();
             auto p = std::make_unique<QProcess>();
             const QString out = QStringLiteral("%1/fw-%2.bin").arg(dir).arg(i);
-            p->setProgram(QStringLiteral(TARVEK_SIM_PATH));
+            p->setProgram(benchSimPath());
             p->setArguments({"--no-udp", "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--delay-ms",
                              QString::number(delayMs), "--firmware-out", out});
             p->setStandardOutputFile(QProcess::nullDevice());

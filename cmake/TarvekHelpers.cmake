@@ -17,6 +17,11 @@ endfunction()
 # SPLIT runs the executable as several ctest entries, each with a GoogleTest filter, so that
 # its long tests run beside the others (NAME keeps every test no filter names). COST starts a
 # long entry early when ctest runs tests in parallel.
+# Paths a test reads at run time (tests/support/TestPaths.h) rather than as compiled-in strings,
+# so that test objects do not depend on where the checkout lies and come from the compiler cache.
+set(TARVEK_TEST_PATHS
+  "TARVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEK_CLI_PATH=$<TARGET_FILE:tarvek>;TARVEK_SIM_PATH=$<TARGET_FILE:tarvek-sim>")
+
 function(tarvek_add_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT;COST" "SOURCES;LIBS;SPLIT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -26,8 +31,6 @@ function(tarvek_add_test name)
     target_link_libraries(${name} PRIVATE tarvek_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvek_testsupport GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                             TARVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(tests ${name})
   set(rest "")
   foreach(part ${ARG_SPLIT})
@@ -49,7 +52,7 @@ function(tarvek_add_test name)
   endif()
   set_tests_properties(${tests} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;${TARVEK_TEST_PATHS}")
   if(ARG_COST)
     set_tests_properties(${tests} PROPERTIES COST ${ARG_COST})
   endif()

@@ -1,5 +1,6 @@
 // The tarvek tool end to end: the real executable against simulated couplers on 127.0.0.1.
 
+#include "TestPaths.h"
 #include "ToolRunner.h"
 
 #include "cli/Arguments.h"
@@ -504,7 +505,7 @@ TEST(CliFirmware, RefusedImagesAndTransfers) {
 TEST(CliSimProcess, StatusAndShowAgainstTarvekSim) {
     const quint16 port = freeLocalPort();
     QProcess sim;
-    sim.setProgram(QStringLiteral(TARVEK_SIM_PATH));
+    sim.setProgram(testpaths::simPath());
     sim.setArguments({"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--modules", "TK-101,TK-410",
                       "--alias", "Simulated"});
     sim.start();

@@ -1,6 +1,7 @@
 // Fleet mode of tarvek configure, firmware and system: the real executable against several simulated
 // couplers served in-process on 127.0.0.1.
 
+#include "TestPaths.h"
 #include "ToolRunner.h"
 
 #include "coupler/Tarvek.h"
@@ -158,7 +159,7 @@ TEST(CliFleet, UsageOfTheFleetForms) {
          1,
          "/nonexistent/line.tarvek"},
         // The station file is checked before the targets.
-        {{"configure", "127.0.0.1", "nonsense", TARVEK_SOURCE_DIR "/README.md"},
+        {{"configure", "127.0.0.1", "nonsense", testpaths::sourceDir() + "/README.md"},
          1,
          "README.md: Exception: The file is not valid JSON (line 1, column 1)."},
         {{"system", "127.0.0.1", "nonsense", "--keepalive", "5"},

@@ -4,6 +4,7 @@
 // the coupler was connected, the exit status tells the loss, and no report claims a value the
 // coupler did not confirm. The simulator's own output stays its request log.
 
+#include "TestPaths.h"
 #include "ToolRunner.h"
 
 #include "RunTask.h"
@@ -35,7 +36,7 @@ public:
     ~Sim() { stop(); }
     void start() {
         m_process = std::make_unique<QProcess>();
-        m_process->setProgram(QStringLiteral(TARVEK_SIM_PATH));
+        m_process->setProgram(testpaths::simPath());
         m_process->setArguments(QStringList{"--listen", address(), "--modules", modules} + m_extra);
         m_process->start();
         ASSERT_TRUE(m_process->waitForStarted(5000));
@@ -84,7 +85,7 @@ private:
 class Tool {
 public:
     explicit Tool(const QStringList& args) {
-        m_process.setProgram(QStringLiteral(TARVEK_CLI_PATH));
+        m_process.setProgram(testpaths::cliPath());
         m_process.setArguments(args);
         m_process.setStandardInputFile(QProcess::nullDevice());
         m_process.start();

@@ -1,4 +1,5 @@
 #include "ToolRunner.h"
+#include "TestPaths.h"
 
 #include "RunTask.h"
 
@@ -9,7 +10,7 @@
 
 ToolResult runTool(const QStringList& arguments, int timeoutMs) {
     QProcess process;
-    process.setProgram(QStringLiteral(TARVEK_CLI_PATH));
+    process.setProgram(testpaths::cliPath());
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();

@@ -3,6 +3,7 @@
 
 #include "LabNetwork.h"
 #include "QtPrinters.h"
+#include "TestPaths.h"
 
 #include "discovery/Discovery.h"
 #include "discovery/FactoryResetProcedure.h"
@@ -27,7 +28,7 @@ public:
         m_process.setProgram(QStringLiteral("nsenter"));
         m_process.setArguments(
             QStringList{QStringLiteral("--net=") + qEnvironmentVariable("TARVEK_LAB_DEVICE_NETNS"),
-                        QStringLiteral("--"), QStringLiteral(TARVEK_SIM_EXE)} +
+                        QStringLiteral("--"), testpaths::simPath()} +
             arguments);
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this] { m_log += QString::fromLocal8Bit(m_process.readAllStandardError()); });
@@ -158,7 +159,6 @@ TEST(LabSimulatorExecutable, IgnoringDiscoveryHidesTheCoupler) {
         << sim.log().toStdString();
 }
 
-#ifdef TARVEK_CLI_EXE
 // `tarvek discover` shows control characters of a coupler's alias escaped, never raw, in its
 // table; its JSON document carries them as JSON escapes.
 TEST(LabSimulatorExecutable, DiscoverPrintsDeviceTextEscaped) {
@@ -172,7 +172,7 @@ TEST(LabSimulatorExecutable, DiscoverPrintsDeviceTextEscaped) {
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "table");
         QProcess tool;
-        tool.start(QStringLiteral(TARVEK_CLI_EXE),
+        tool.start(testpaths::cliPath(),
                    json ? QStringList{QStringLiteral("discover"), QStringLiteral("--json")}
                         : QStringList{QStringLiteral("discover")});
         ASSERT_TRUE(tool.waitForFinished(30000));
@@ -186,4 +186,3 @@ TEST(LabSimulatorExecutable, DiscoverPrintsDeviceTextEscaped) {
             EXPECT_TRUE(out.contains(R"(\x1b[2J\x1b]0;X\x07A)")) << out.toStdString();
     }
 }
-#endif

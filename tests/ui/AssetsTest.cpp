@@ -2,6 +2,7 @@
 // resources, from any working folder, and a file on disk is never read in their place.
 
 #include "ui/widgets/Assets.h"
+#include "TestPaths.h"
 #include "modules/Catalogue.h"
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/MyApp.h"
@@ -48,7 +49,7 @@ TEST(Assets, EveryPictureOfTheWindowIsBuiltIn) {
 
 TEST(Assets, AFileOnDiskIsNeverReadInsteadOfTheResource) {
     // The source tree holds the same picture as a file; naming it by its path finds nothing.
-    const QString onDisk = QStringLiteral(TARVEK_SOURCE_DIR "/assets/images/TK-101.png");
+    const QString onDisk = testpaths::sourceDir() + QStringLiteral("/assets/images/TK-101.png");
     ASSERT_TRUE(QFileInfo::exists(onDisk));
     EXPECT_TRUE(loadAsset(onDisk).isNull());
     EXPECT_TRUE(loadAsset(QStringLiteral("assets/images/TK-999.png")).isNull());
