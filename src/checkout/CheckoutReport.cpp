@@ -56,16 +56,22 @@ QString stateColor(PointState s) {
     return QString();
 }
 
-QString table(const QStringList& header, const std::vector<QStringList>& rows) {
-    QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
+// columns: the attributes of each column's cells ("width=\"8%\" nowrap"); empty: as the text needs.
+QString table(const QStringList& header, const std::vector<QStringList>& rows,
+              const std::vector<QString>& columns = {}) {
+    const auto attributes = [&columns](qsizetype i) {
+        return size_t(i) < columns.size() ? QLatin1Char(' ') + columns[size_t(i)] : QString();
+    };
+    QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"
                                   "<thead><tr>");
-    for (const QString& h : header)
-        html += QStringLiteral("<th bgcolor=\"#e6e6e6\" align=\"left\">") + esc(h) + QStringLiteral("</th>");
+    for (qsizetype i = 0; i < header.size(); ++i)
+        html += QStringLiteral("<th bgcolor=\"#e6e6e6\" align=\"left\"%1>%2</th>")
+                    .arg(attributes(i), esc(header[i]));
     html += QStringLiteral("</tr></thead><tbody>");
     for (const QStringList& row : rows) {
         html += QStringLiteral("<tr>");
-        for (const QString& cell : row)
-            html += QStringLiteral("<td>") + cell + QStringLiteral("</td>");
+        for (qsizetype i = 0; i < row.size(); ++i)
+            html += QStringLiteral("<td%1>%2</td>").arg(attributes(i), row[i]);
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</tbody></table>");
@@ -210,11 +216,15 @@ QString reportHtml(const Checkout& checkout) {
                               .arg(stateColor(p.state), esc(stateName(p.state))),
                           evidence, esc(p.who), esc(whenText(p.when)), esc(p.note)});
     }
-    html += table({QStringLiteral("Tag"), QStringLiteral("Description"), QStringLiteral("Slot/Channel"),
-                   QStringLiteral("Address"), QStringLiteral("Type"), QStringLiteral("Result"),
-                   QStringLiteral("Evidence"), QStringLiteral("Who"), QStringLiteral("When"),
-                   QStringLiteral("Note")},
-                  points);
+    html += table(
+        {QStringLiteral("Tag"), QStringLiteral("Description"), QStringLiteral("Slot/Channel"),
+         QStringLiteral("Address"), QStringLiteral("Type"), QStringLiteral("Result"),
+         QStringLiteral("Evidence"), QStringLiteral("Who"), QStringLiteral("When"), QStringLiteral("Note")},
+        points,
+        {QStringLiteral("width=\"8%\" style=\"white-space:nowrap\""), QStringLiteral("width=\"10%\""),
+         QStringLiteral("width=\"7%\""), QStringLiteral("width=\"7%\""), QStringLiteral("width=\"7%\""),
+         QStringLiteral("width=\"8%\" style=\"white-space:nowrap\""), QStringLiteral("width=\"30%\""),
+         QStringLiteral("width=\"8%\""), QStringLiteral("width=\"8%\""), QStringLiteral("width=\"8%\"")});
 
     html += QStringLiteral("<h2>Totals</h2>\n");
     html += table(
@@ -262,7 +272,7 @@ std::optional<QString> writeReportPdf(const Checkout& checkout, const QString& p
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Portrait);
+        writer.setPageOrientation(QPageLayout::Landscape); // room for the checkout table
         writer.setTitle(reportTitle);
         writer.setCreator(QStringLiteral("TARVEK Configurator"));
         QTextDocument document;
