@@ -140,6 +140,9 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
             throw refused(e.message());
         }
     }
+    if (resuming && parser.isSet(optTags))
+        out.error(
+            QStringLiteral("%1 exists: it is resumed with its own I/O list (--tags is not read)").arg(path));
     const bool json = out.json();
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
 
