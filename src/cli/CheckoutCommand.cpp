@@ -259,6 +259,7 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
             co_await pause;
         }
     }
+    const bool connectedAtEnd = link.isUp() && coupler.isConnected && !modulesChanged;
     coupler.onConnectionLost = nullptr;
     coupler.disconnect();
     if (terminal)
@@ -272,6 +273,7 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
     if (json)
         out.documentLine({{"event", "ended"},
                           {"saved", !saveError.has_value()},
+                          {"connected", connectedAtEnd},
                           {"complete", openInputs(session->checkout()) == 0},
                           {"progress", progressJson(progress)}});
     else

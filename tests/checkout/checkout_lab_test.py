@@ -195,7 +195,8 @@ def run(tool, sim_exe, work):
     first.wait(lambda e: e.get("event") == "lost", "connection lost")
     _, before = states(out)
     code, ended = first.interrupt()
-    check(code == 0 and ended["saved"], "the tool ended on Ctrl-C with its file saved (exit %d)" % code)
+    check(code == 0 and ended["saved"] and not ended["connected"],
+          "the tool ended on Ctrl-C with its file saved, saying the link is down (exit %d)" % code)
     check(before["PT-402"]["state"] == "unchecked", "PT-402, outside its range, stays unchecked")
     check(before["TT-501"]["state"] == "unchecked" and before["TT-501"]["flag"] == "status: Ch 1 Burnout"
           and any(o["event"] == "status" and o["value"] == "Ch 1 Burnout" for o in before["TT-501"]["observations"]),
