@@ -96,18 +96,18 @@ struct Progress {
 struct Checkout {
     static constexpr int formatVersion = 1;
 
-    QString plant;   // optional names printed on the report
+    QString plant; // optional names printed on the report
     QString project;
-    QString person;  // the technician's name, asked once per checkout
+    QString person; // the technician's name, asked once per checkout
     CouplerIdentity coupler;
     std::vector<compare::Setting> system; // the system settings in the screen's words
     QStringList modules;                  // model codes in rack order ("TK-101", ...)
     QString station;                      // the slot records (station file text) the checkout was made for
-    QString stationSha256;                // hex SHA-256 of the station file's bytes; empty when not from a file
-    QString stationFile;                  // that file's name, for the report; empty when not from a file
-    QDateTime created;                    // UTC
-    QDateTime updated;                    // UTC, of the last change
-    std::vector<CheckoutPoint> points;    // in the order of the I/O list
+    QString stationSha256;             // hex SHA-256 of the station file's bytes; empty when not from a file
+    QString stationFile;               // that file's name, for the report; empty when not from a file
+    QDateTime created;                 // UTC
+    QDateTime updated;                 // UTC, of the last change
+    std::vector<CheckoutPoint> points; // in the order of the I/O list
 
     Progress progress() const;
     // The index of a point by tag, or by slot, channel and direction; -1 when there is none.
@@ -122,7 +122,8 @@ struct Checkout {
 // point unchecked. stationFileBytes: the bytes of the station file the coupler's slots were
 // loaded from, when they were (its SHA-256 and name are kept). Points of the list the station
 // lacks throw IoListRefusal.
-Checkout newCheckout(const Tarvek& coupler, const IoList& list, const std::optional<QByteArray>& stationFileBytes = {},
+Checkout newCheckout(const Tarvek& coupler, const IoList& list,
+                     const std::optional<QByteArray>& stationFileBytes = {},
                      const QString& stationFileName = QString());
 
 // The hex SHA-256 of bytes.

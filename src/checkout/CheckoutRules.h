@@ -45,7 +45,7 @@ QString eventKindName(CheckoutEvent::Kind kind); // "observed", "passed", "flagg
 class CheckoutRules {
 public:
     static constexpr int defaultInRangeHoldMs = 2000;
-    static constexpr double defaultRawSpan = 4095;       // raw analog values are 12-bit
+    static constexpr double defaultRawSpan = 4095;        // raw analog values are 12-bit
     static constexpr double defaultTemperatureSpan = 100; // degrees
     static constexpr double movedFraction = 0.10;
     int inRangeHoldMs = defaultInRangeHoldMs;
@@ -60,8 +60,8 @@ public:
 
     // A state given by hand (passed, failed or skipped; unchecked takes the state back). who
     // empty: the checkout's person. Throws TarvekException for an unknown index.
-    CheckoutEvent mark(Checkout& checkout, int point, PointState state, const QString& note, const QString& who,
-                       const QDateTime& time = QDateTime::currentDateTimeUtc());
+    CheckoutEvent mark(Checkout& checkout, int point, PointState state, const QString& note,
+                       const QString& who, const QDateTime& time = QDateTime::currentDateTimeUtc());
 
     // An output force the I/O check made (IoCheck::forces() after force()), and a release.
     // Points without a tag in the checkout are ignored (nullopt).

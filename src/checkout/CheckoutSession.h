@@ -4,12 +4,11 @@
 // the change in memory, leaves the last complete file in place and is reported through
 // saveError() and the returned result; the next change, or save(), writes everything again.
 //
-//   auto session = CheckoutSession::start(path, newCheckout(coupler, list, stationBytes)); // or resume(path, coupler)
-//   session.rules().inRangeHoldMs = ...;          // tests shorten the hold
-//   every snapshot:  auto r = session.feed(check.points(), snapshot);  // r.events, r.saveError
-//   after a force:   session.recordForce(check.forces().back());
-//   an answer:       session.mark(index, PointState::passed, note);
-//   progress:        session.checkout().progress().text()
+//   auto session = CheckoutSession::start(path, newCheckout(coupler, list, stationBytes)); // or resume(path,
+//   coupler) session.rules().inRangeHoldMs = ...;          // tests shorten the hold every snapshot:  auto r
+//   = session.feed(check.points(), snapshot);  // r.events, r.saveError after a force:
+//   session.recordForce(check.forces().back()); an answer:       session.mark(index, PointState::passed,
+//   note); progress:        session.checkout().progress().text()
 
 #include "checkout/Checkout.h"
 #include "checkout/CheckoutRules.h"
@@ -47,7 +46,8 @@ public:
     SessionResult setNames(const QString& plant, const QString& project);
 
     SessionResult feed(const iocheck::IoPointList& list, const iocheck::IoSnapshot& snapshot);
-    SessionResult mark(int point, PointState state, const QString& note = QString(), const QString& who = QString());
+    SessionResult mark(int point, PointState state, const QString& note = QString(),
+                       const QString& who = QString());
     SessionResult recordForce(const iocheck::IoForce& force);
     SessionResult recordRelease(const iocheck::IoForce& force);
 
