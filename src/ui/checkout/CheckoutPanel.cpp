@@ -291,7 +291,9 @@ void CheckoutPanel::showTags() {
             continue;
         const checkout::IoListEntry* entry = list ? list->find(points.points[k]) : nullptr;
         c.tag->setText(entry ? entry->tag : (m_session ? tr("no tag") : QString()));
-        c.tag->setEnabled(entry != nullptr);
+        c.tag->setStyleSheet(
+            entry ? QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(theme::primaryDark()))
+                  : QStringLiteral("color: #9aa3ad;"));
         c.tag->setToolTip(entry ? entry->description : QString());
         const bool inList = m_session && checkoutIndex(k) >= 0;
         c.state->setVisible(inList);
@@ -341,6 +343,8 @@ void CheckoutPanel::showRecord() {
         const bool shown =
             !filter || (index >= 0 && record.points[size_t(index)].state == PointState::unchecked);
         m_page.setPointShown(k, shown);
+        if (QWidget* cell = m_page.pointCell(k))
+            cell->setVisible(shown);
     }
 }
 

@@ -45,9 +45,10 @@ QPushButton* barButton(const QString& text, const QString& name, QWidget* parent
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
-                                    "border-radius: 4px; padding: 5px 12px; font-size: 13px; }"
-                                    "QPushButton:hover { background: rgba(255,255,255,40); }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white; "
+                       "border-radius: 4px; padding: 5px 12px; font-size: 13px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,40); }"));
     return b;
 }
 
