@@ -95,6 +95,11 @@ std::vector<CheckoutEvent> CheckoutRules::feed(Checkout& checkout, const iocheck
                 event(CheckoutEvent::Kind::observed, QStringLiteral("status cleared: ") + t.statusSet);
             }
             t.statusSet = setText;
+            // A status flag lasts while a bit is set; a discrete input's normal-state flag stays.
+            if (!set.isEmpty())
+                p.flag = QStringLiteral("status: ") + setText;
+            else if (p.flag.startsWith(QStringLiteral("status: ")))
+                p.flag.clear();
         }
 
         if (v.on.has_value()) {

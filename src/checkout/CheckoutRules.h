@@ -61,7 +61,8 @@ public:
     // A state given by hand (passed, failed or skipped; unchecked takes the state back). who
     // empty: the checkout's person. Throws TarvekException for an unknown index.
     CheckoutEvent mark(Checkout& checkout, int point, PointState state, const QString& note,
-                       const QString& who, const QDateTime& time = QDateTime::currentDateTimeUtc());
+                       const QString& who = QString(),
+                       const QDateTime& time = QDateTime::currentDateTimeUtc());
 
     // An output force the I/O check made (IoCheck::forces() after force()), and a release.
     // Points without a tag in the checkout are ignored (nullopt).

@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "cli/CheckoutCommand.h"
 #include "cli/ConfigureCommand.h"
 #include "cli/DiffCommand.h"
 #include "cli/DiscoverCommand.h"
@@ -9,6 +10,7 @@
 #include "cli/IdentifyCommand.h"
 #include "cli/IoCommand.h"
 #include "cli/MapCommand.h"
+#include "cli/ReportCommand.h"
 #include "cli/ShowCommand.h"
 #include "cli/StatusCommand.h"
 #include "cli/SystemCommand.h"
@@ -100,6 +102,8 @@ Cli::Cli() {
     m_commands.push_back(std::make_unique<IdentifyCommand>());
     m_commands.push_back(std::make_unique<FactoryResetCommand>());
     m_commands.push_back(std::make_unique<DiffCommand>());
+    m_commands.push_back(std::make_unique<CheckoutCommand>());
+    m_commands.push_back(std::make_unique<ReportCommand>());
 }
 
 Cli::~Cli() = default;

@@ -1,5 +1,6 @@
 #include "cli/IoCommand.h"
 
+#include "checkout/IoList.h"
 #include "common/OneShot.h"
 #include "common/StopSignals.h"
 #include "coupler/CouplerTexts.h"
@@ -27,6 +28,7 @@ const QString optRate = QStringLiteral("rate");
 const QString optForce = QStringLiteral("force");
 const QString optHold = QStringLiteral("hold");
 const QString optReforce = QStringLiteral("reforce");
+const QString optTags = QStringLiteral("tags");
 
 // How long forces left without a link wait for it to come back before they are reported unreleased.
 constexpr int releaseReconnectMs = 5000;
@@ -49,12 +51,14 @@ QStringList aligned(const std::vector<QStringList>& rows) {
     return lines;
 }
 
-QStringList snapshotTable(const IoCheck& check, const IoSnapshot& snap) {
+QStringList snapshotTable(const IoCheck& check, const IoSnapshot& snap, const checkout::IoList* tags) {
     const IoPointList& list = check.points();
     std::vector<QStringList> rows;
     rows.push_back({QStringLiteral("SLOT"), QStringLiteral("MODEL"), QStringLiteral("CHANNEL"),
                     QStringLiteral("ADDRESS"), QStringLiteral("VALUE"), QStringLiteral("UNIT"),
                     QStringLiteral("STATUS")});
+    if (tags)
+        rows.back().insert(0, QStringLiteral("TAG"));
     for (size_t k = 0; k < list.points.size(); ++k) {
         const IoPoint& p = list.points[k];
         const IoPointValue& v = snap.values[k];
@@ -70,6 +74,8 @@ QStringList snapshotTable(const IoCheck& check, const IoSnapshot& snap) {
             status << QStringLiteral("FORCED");
         rows.push_back({QString::number(p.slot), p.model, QString::number(p.channel), p.registerText(),
                         valueText(p, v), p.unit, status.join(QStringLiteral(", "))});
+        if (tags)
+            rows.back().insert(0, tags->tagOf(p));
     }
     QStringList lines = aligned(rows);
     // Module-wide bits, and bits whose channel has no input point, below the table.
@@ -127,7 +133,7 @@ QString IoCommand::description() const {
 QString IoCommand::synopsis() const {
     return QStringLiteral(
         "HOST[:PORT] [--watch] [--json [--samples N]] [--rate N] [--force SLOT.CHANNEL=VALUE]... "
-        "[--hold SECONDS] [--reforce]");
+        "[--hold SECONDS] [--reforce] [--tags FILE]");
 }
 void IoCommand::addOptions(QCommandLineParser& parser) const {
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"), QStringLiteral("The coupler's address."));
@@ -147,6 +153,10 @@ void IoCommand::addOptions(QCommandLineParser& parser) const {
     parser.addOption(
         {optReforce, QStringLiteral("Writes the forced values again when the connection comes back "
                                     "after a loss (otherwise the forces end with the connection).")});
+    parser.addOption({optTags,
+                      QStringLiteral("Shows each point's tag from an I/O list (CSV: tag, description, slot, "
+                                     "channel, ...; see tarvek checkout)."),
+                      QStringLiteral("FILE")});
 }
 int IoCommand::minArguments() const {
     return 1;
@@ -197,6 +207,15 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
     co_await connecting;
     IoCheck check(coupler);
     check.lateLimitMs = IoCheck::lateLimitFor(rate, toolSettings().requestTimeoutMs);
+    std::optional<checkout::IoList> tags;
+    if (parser.isSet(optTags)) {
+        try {
+            tags = checkout::readIoListFile(parser.value(optTags), check.points());
+        } catch (const TarvekException& e) {
+            coupler.disconnect();
+            throw refused(e.message());
+        }
+    }
     // A lost connection is tried again with a growing pause; the hook only notes the reason.
     IoLinkWatch link(coupler);
     coupler.onConnectionLost = [link](const QString& why) mutable { link.connectionLost(why); };
@@ -321,6 +340,16 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
             ++printed;
             if (json) {
                 nlohmann::ordered_json doc = snapshotJson(check.points(), snap, check.forces());
+                if (tags) {
+                    auto& points = doc["points"];
+                    for (size_t k = 0; k < points.size() && k < check.points().points.size(); ++k) {
+                        nlohmann::ordered_json withTag;
+                        withTag["tag"] = tags->tagOf(check.points().points[k]).toStdString();
+                        for (auto it = points[k].begin(); it != points[k].end(); ++it)
+                            withTag[it.key()] = it.value();
+                        points[k] = withTag;
+                    }
+                }
                 nlohmann::ordered_json withLink;
                 for (auto it = doc.begin(); it != doc.end(); ++it) {
                     withLink[it.key()] = it.value();
@@ -329,7 +358,7 @@ QCoro::Task<int> IoCommand::execute(const QCommandLineParser& parser, CliOutput&
                 }
                 out.documentLine(withLink);
             } else {
-                const QStringList table = snapshotTable(check, snap);
+                const QStringList table = snapshotTable(check, snap, tags ? &*tags : nullptr);
                 if (watch && terminal)
                     out.raw(QStringLiteral("\x1b[H\x1b[2J"));
                 else if (printed > 1)

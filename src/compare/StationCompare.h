@@ -22,6 +22,7 @@ inline const QString noValue = QStringLiteral("(none)");
 struct Setting {
     QString option;
     QString value;
+    bool operator==(const Setting&) const = default;
 };
 
 struct Difference {
