@@ -268,6 +268,19 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_FALSE(elsewhere->checkoutPanel()->inCheckout());
     EXPECT_TRUE(told.contains(CheckoutPanel::resumeRefusedTitle())) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Slot 3"))) << told.toStdString();
+
+    // A file of a newer format is refused by name.
+    QFile newer(file);
+    ASSERT_TRUE(newer.open(QIODevice::ReadOnly));
+    QByteArray bytes = newer.readAll();
+    newer.close();
+    bytes.replace("\"version\": 1", "\"version\": 2");
+    writeFile(file, bytes);
+    told.clear();
+    FileDialogs::setNextPath(file);
+    DialogHooks::setNextAnswer(readAndClose(&told));
+    EXPECT_FALSE(runTask(elsewhere->checkoutPanel()->resumeCheckout()));
+    EXPECT_TRUE(told.contains(QStringLiteral("newer version"))) << told.toStdString();
     delete elsewhere;
 }
 

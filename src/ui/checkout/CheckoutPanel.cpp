@@ -199,6 +199,11 @@ CheckoutPanel::CheckoutPanel(IoCheckPage& page, Tarvek& coupler, QWidget* parent
     buildCells();
     connect(&m_page, &IoCheckPage::snapshotTaken, this, &CheckoutPanel::snapshotTaken);
     connect(&m_page, &IoCheckPage::forcesChanged, this, &CheckoutPanel::forcesChanged);
+    // What the rules keep between snapshots (time in range, first value) starts again after a gap.
+    connect(&m_page, &IoCheckPage::linkReconnected, this, [this] {
+        if (m_session)
+            m_session->rules().resetTracking();
+    });
     m_page.beforeForce = [this](int slot, int channel) { return beforeForce(slot, channel); };
     // The window's list, once the page stands in its window.
     QTimer::singleShot(0, this, [this] {

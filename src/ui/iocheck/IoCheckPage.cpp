@@ -435,6 +435,8 @@ void IoCheckPage::showLink(const IoLinkWatch::Step& step) {
     m_linkStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
                                     .arg(theme::css(good ? theme::green() : theme::red())));
     m_linkStatus->show();
+    if (good)
+        Q_EMIT linkReconnected();
 }
 
 void IoCheckPage::tick() {

@@ -82,6 +82,7 @@ Q_SIGNALS:
     void closeRequested();
     void snapshotShown();
     void snapshotTaken(const iocheck::IoSnapshot& snapshot);
+    void linkReconnected();
     void forcesChanged();
 
 private:
