@@ -106,6 +106,9 @@ public:
     // Throws std::invalid_argument when the slot has no such channel, bit or value range.
     void pinInput(int slot, int channel, double value);
     void setStatusFault(int slot, int channel, const QString& kind);
+    // Clears the status bits the faults of a channel set (kind empty: every kind); false when
+    // the channel had no such fault.
+    bool clearStatusFault(int slot, int channel, const QString& kind = QString());
 
 Q_SIGNALS:
     void lineLogged(const QString& line);
@@ -141,7 +144,7 @@ private:
     };
     // Puts a pin or fault into the current map; throws std::invalid_argument as above.
     void applyPin(const InputPin& pin);
-    void applyFault(const StatusFault& fault);
+    void applyFault(const StatusFault& fault, bool set = true);
     void applyPins() noexcept;
     std::vector<InputPin> m_inputPins;
     std::vector<StatusFault> m_statusFaults;

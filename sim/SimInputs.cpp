@@ -83,7 +83,22 @@ void SimCoupler::applyPin(const InputPin& pin) {
     throw refused(QStringLiteral("slot %1 has no input channel %2").arg(pin.slot).arg(pin.channel));
 }
 
-void SimCoupler::applyFault(const StatusFault& fault) {
+bool SimCoupler::clearStatusFault(int slot, int channel, const QString& kind) {
+    const QString wanted = kind.trimmed().toLower();
+    bool found = false;
+    for (const StatusFault& fault : m_statusFaults) {
+        if (fault.slot == slot && fault.channel == channel && (wanted.isEmpty() || fault.kind == wanted)) {
+            applyFault(fault, false);
+            found = true;
+        }
+    }
+    std::erase_if(m_statusFaults, [&](const StatusFault& f) {
+        return f.slot == slot && f.channel == channel && (wanted.isEmpty() || f.kind == wanted);
+    });
+    return found;
+}
+
+void SimCoupler::applyFault(const StatusFault& fault, bool set) {
     QString text;
     if (fault.kind == QLatin1String("under"))
         text = QStringLiteral("under range");
@@ -109,7 +124,7 @@ void SimCoupler::applyFault(const StatusFault& fault) {
                           .arg(fault.channel));
     for (const RegisterMap::Block& b : m_map.blocks()) {
         if (b.statusBits && b.slotIndex == fault.slot && index < b.count) {
-            m_map.pinDiscreteInput(b.start + index, true);
+            m_map.pinDiscreteInput(b.start + index, set);
             return;
         }
     }

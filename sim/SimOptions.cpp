@@ -154,6 +154,10 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
                 f.value != QLatin1String("break"))
                 throw usage(QStringLiteral("--fault: '%1' is not under, over or break").arg(f.value));
             o.statusFaults.push_back(f);
+        } else if (arg == QLatin1String("--control-socket")) {
+            o.controlSocket = requireValue(args, i);
+            if (o.controlSocket->isEmpty())
+                throw usage(QStringLiteral("--control-socket needs a path"));
         } else if (arg == QLatin1String("--split")) {
             o.faults.split = true;
         } else {
@@ -223,6 +227,13 @@ QString SimOptions::helpText() {
                "  --input SLOT.CHANNEL=VALUE  pin an input: 0/1 discrete, raw analog value, or a\n"
                "                            temperature in the module's unit\n"
                "  --fault SLOT.CHANNEL=KIND set the channel's status bit: under, over or break\n"
+               "  --control-socket PATH     change inputs while running: a local socket taking one\n"
+               "                            command a line, answered \"ok\" or \"error: ...\":\n"
+               "                              set SLOT CHANNEL VALUE     pin an input (as --input)\n"
+               "                              fault SLOT CHANNEL KIND    set a status bit (as --fault)\n"
+               "                              clear SLOT CHANNEL [KIND]  clear the channel's faults\n"
+               "                              ping\n"
+               "                            e.g. echo 'set 1 3 1' | socat - UNIX-CONNECT:PATH\n"
                "  -h, --help                this text\n"
                "  --version                 the program's version\n")
         .arg(station::defaultModules().join(QLatin1Char(',')));

@@ -42,6 +42,8 @@ struct SimOptions {
     };
     std::vector<ChannelSetting> inputs;
     std::vector<ChannelSetting> statusFaults;
+    // --control-socket PATH: the local socket of the control channel (SimControl).
+    std::optional<QString> controlSocket;
 
     bool helpRequested = false;
     bool versionRequested = false;

@@ -6,6 +6,7 @@
 
 #include "common/StopSignals.h"
 #include "common/Version.h"
+#include "sim/SimControl.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
@@ -96,6 +97,16 @@ int main(int argc, char** argv) {
         if (!udp->start(&error)) {
             printErr(QStringLiteral("tarvek-sim: no UDP side: %1").arg(error));
             udp.reset();
+        }
+    }
+    std::unique_ptr<SimControl> control;
+    if (options.controlSocket) {
+        control = std::make_unique<SimControl>(*device);
+        QString error;
+        if (!control->listen(*options.controlSocket, &error)) {
+            printErr(QStringLiteral("tarvek-sim: cannot listen on the control socket %1: %2")
+                         .arg(*options.controlSocket, error));
+            return 1;
         }
     }
     device->logLine(

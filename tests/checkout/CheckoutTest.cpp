@@ -499,8 +499,7 @@ TEST(CheckoutSession, ResumingOnOtherModulesIsRefusedWithTheDifferences) {
         CheckoutSession::resume(path, other);
         ADD_FAILURE() << "resumed";
     } catch (const StationDiffers& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Slot 4 / Module: TK-403 → TK-404")))
-            << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Slot 4 / Module: TK-403 → TK-404"))) << e.what();
     }
 }
 
