@@ -5,7 +5,10 @@
 // closed (and refusing a coupler with other modules), and a failed write shown until dismissed.
 // The Modbus map screen: the Tag column and "Export Map with Tags".
 // With TARVEK_CHECKOUT_SHOT=DIR it also saves checkout-mode.png and the report's first page
-// (checkout-report.png, rendered with pdftoppm) into DIR.
+// (checkout-report.png, rendered with pdftoppm) into DIR, and the map with tags
+// (modbus-map-tags.png).
+
+#include "AppFixture.h"
 
 #include "checkout/CheckoutFile.h"
 #include "ui/checkout/CheckoutDialogs.h"
@@ -310,6 +313,11 @@ TEST(CheckoutPage, ModbusMapShowsAndExportsTags) {
     EXPECT_EQ(tagColumn(QStringLiteral("1"), 0), QStringLiteral("DI-1"));
     EXPECT_EQ(tagColumn(QStringLiteral("1"), 1), QString());
     EXPECT_EQ(tagColumn(QStringLiteral("3"), 1), QStringLiteral("AI-2"));
+    if (const QByteArray shots = qgetenv("TARVEK_CHECKOUT_SHOT"); !shots.isEmpty()) {
+        page.resize(1400, 800);
+        testsupport::spinFor(100);
+        page.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/modbus-map-tags.png"));
+    }
 
     const QString csv = dir.filePath(QStringLiteral("map.csv"));
     FileDialogs::setNextPath(csv);
@@ -320,4 +328,51 @@ TEST(CheckoutPage, ModbusMapShowsAndExportsTags) {
     EXPECT_TRUE(text.contains(QStringLiteral("TAG"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("DI-1,Start button"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("AI-2,Level"))) << text.toStdString();
+}
+
+// In the window: the list imported on I/O Check is the one the Modbus map screen shows.
+class CheckoutWindowTest : public apptest::AppTest {
+protected:
+    void TearDown() override {
+        AppTest::TearDown(); // the window goes before its coupler's device
+        server.reset();
+        device.reset();
+    }
+    std::unique_ptr<sim::SimCoupler> device;
+    std::unique_ptr<sim::SimServer> server;
+};
+
+TEST_F(CheckoutWindowTest, TagsImportedOnIoCheckShowOnTheMap) {
+    device = std::make_unique<sim::SimCoupler>(station);
+    device->logToStderr = false;
+    server = std::make_unique<sim::SimServer>(*device);
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+    coupler->port = server->port();
+    window->pageStack()->resetToHome();
+    ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
+    runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(coupler->isConnected);
+    ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::online; }));
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("io.csv"));
+    writeFile(list, "tag,description,slot,channel\nDO-3,Fan,2,3\n");
+
+    menu()->tap(QStringLiteral("ioCheck"));
+    auto* check = qobject_cast<IoCheckPage*>(window->pageStack()->top());
+    ASSERT_TRUE(check);
+    FileDialogs::setNextPath(list);
+    ASSERT_TRUE(runTask(check->checkoutPanel()->importIoList()));
+    window->pageStack()->popToHome();
+
+    menu()->tap(QStringLiteral("modbusMap"));
+    auto* map = qobject_cast<MbMapPage*>(window->pageStack()->top());
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(waitUntil([&] {
+        for (DescriptorTable* t : map->findChildren<DescriptorTable*>())
+            if (t->columnTitles().contains(QStringLiteral("Tag")) && t->rowCount() > 2 &&
+                t->row(2).last() == "DO-3")
+                return true;
+        return false;
+    }));
+    window->pageStack()->popToHome();
 }
