@@ -139,6 +139,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     ASSERT_TRUE(panel->inCheckout());
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(child(page, QStringLiteral("checkoutProgress"))->text(), panel->progressText());
+    EXPECT_EQ(panel->progressText(), panel->session()->checkout().progress().text()) << "the core's words";
     EXPECT_TRUE(panel->progressText().startsWith(QStringLiteral("0 of 5 checked")))
         << panel->progressText().toStdString();
     EXPECT_EQ(child(page, QStringLiteral("pointState_1_In_1"))->text(), QStringLiteral("unchecked"));

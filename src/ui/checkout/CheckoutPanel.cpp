@@ -264,7 +264,28 @@ QString CheckoutPanel::resumeRefusedTitle() {
 }
 
 QString CheckoutPanel::progressText() const {
-    return m_session ? m_session->checkout().progress().text() : QString();
+    if (!m_session)
+        return QString();
+    const checkout::Progress p = m_session->checkout().progress();
+    return tr("%1 of %2 checked · %3 failed · %4 skipped")
+        .arg(p.checked())
+        .arg(p.total)
+        .arg(p.failed)
+        .arg(p.skipped);
+}
+
+QString CheckoutPanel::stateText(checkout::PointState state) {
+    switch (state) {
+    case PointState::passed:
+        return tr("passed");
+    case PointState::failed:
+        return tr("failed");
+    case PointState::skipped:
+        return tr("skipped");
+    case PointState::unchecked:
+        break;
+    }
+    return tr("unchecked");
 }
 
 QString CheckoutPanel::saveErrorText() const {
@@ -314,12 +335,12 @@ void CheckoutPanel::showRecord() {
     if (!on) {
         m_prompt->hide();
         for (size_t k = 0; k < m_cells.size(); ++k)
-            m_page.setPointShown(k, true);
+            showPoint(k, true);
         showTags();
         return;
     }
     const checkout::Checkout& record = m_session->checkout();
-    m_progress->setText(record.progress().text());
+    m_progress->setText(progressText());
     m_file->setText(QFileInfo(m_session->path()).fileName() +
                     (record.person.isEmpty() ? QString() : tr(" · %1").arg(record.person)));
     m_file->setToolTip(m_session->path());
@@ -330,7 +351,7 @@ void CheckoutPanel::showRecord() {
         if (index >= 0 && c.state) {
             const checkout::CheckoutPoint& p = record.points[size_t(index)];
             const bool flagged = !p.flag.isEmpty() && p.state == PointState::unchecked;
-            c.state->setText(flagged ? tr("flagged") : checkout::stateName(p.state));
+            c.state->setText(flagged ? tr("flagged") : stateText(p.state));
             c.state->setStyleSheet(
                 QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(stateColor(p))));
             QStringList tip;
@@ -347,10 +368,19 @@ void CheckoutPanel::showRecord() {
         }
         const bool shown =
             !filter || (index >= 0 && record.points[size_t(index)].state == PointState::unchecked);
-        m_page.setPointShown(k, shown);
-        if (QWidget* cell = m_page.pointCell(k))
-            cell->setVisible(shown);
+        showPoint(k, shown);
     }
+}
+
+void CheckoutPanel::showPoint(size_t k, bool shown) {
+    if (k >= m_hidden.size())
+        m_hidden.resize(m_cells.size(), false);
+    if (m_hidden[k] == !shown)
+        return;
+    m_hidden[k] = !shown;
+    m_page.setPointShown(k, shown);
+    if (QWidget* cell = m_page.pointCell(k))
+        cell->setVisible(shown);
 }
 
 void CheckoutPanel::enterCheckout(checkout::CheckoutSession session) {

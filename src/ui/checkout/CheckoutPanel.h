@@ -54,6 +54,8 @@ public:
     // Answers the open "seen at the field?" question of a forced output.
     void answerOutput(bool seen);
 
+    // A point's state as the rows show it ("passed", ...).
+    static QString stateText(checkout::PointState state);
     // The title of the dialogs that refuse a checkout file or another coupler.
     static QString resumeRefusedTitle();
 
@@ -71,6 +73,7 @@ private:
     void buildCells();
     void showTags();
     void showRecord();
+    void showPoint(size_t k, bool shown);
     void enterCheckout(checkout::CheckoutSession session);
     void take(const checkout::SessionResult& result);
     void showSaveError(const QString& error);
@@ -85,6 +88,7 @@ private:
     Tarvek& m_coupler;
     std::optional<checkout::CheckoutSession> m_session;
     std::vector<Cell> m_cells;             // as the I/O check's points
+    std::vector<bool> m_hidden;            // rows the filter hides now
     std::vector<iocheck::IoForce> m_known; // the forces as last seen
     int m_asking = -1;                     // the output (checkout index) asked "seen at the field?"
 
