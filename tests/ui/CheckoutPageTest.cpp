@@ -184,6 +184,13 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     child<QPushButton>(page, QStringLiteral("seenFailButton"))->click();
     EXPECT_EQ(stateOf(*panel, QStringLiteral("DO-2")), checkout::PointState::failed);
 
+    // Held: the next force leaves the forced output as it is.
+    child<QCheckBox>(page, QStringLiteral("holdOutputsBox"))->setChecked(true);
+    page->requestForce(2, 3, 1);
+    ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(2); }));
+    EXPECT_TRUE(s.device.registerMap().coil(1));
+    EXPECT_EQ(page->check().forces().size(), 2u);
+
     // A manual Skip with a note.
     DialogHooks::setNextAnswer([](QDialog* d) {
         d->findChild<QLineEdit*>(QStringLiteral("noteEdit"))->setText(QStringLiteral("no sensor fitted"));
@@ -232,7 +239,8 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
 
     // Closed and opened again: the checkout goes on from its file, the name is not asked again.
     delete page;
-    ASSERT_TRUE(waitUntil([&] { return !s.device.registerMap().coil(1); })) << "released on leaving";
+    ASSERT_TRUE(waitUntil([&] { return !s.device.registerMap().coil(1) && !s.device.registerMap().coil(2); }))
+        << "released on leaving";
     page = new IoCheckPage(s.coupler);
     page->resize(1400, 1000);
     page->show();
