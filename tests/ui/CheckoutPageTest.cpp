@@ -231,7 +231,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     if (!shots.isEmpty()) {
         const QString out = QString::fromLocal8Bit(shots);
         QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                            QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
                            out + QStringLiteral("/checkout-report")});
