@@ -222,8 +222,16 @@ CheckoutPanel::~CheckoutPanel() {
                 tr("The checkout file %1 could not be written: %2. The last changes are lost.")
                     .arg(m_session->path(), *error);
             diagLog(text);
-            if (QWidget* w = window(); w && w != this && w != &m_page)
-                showToast(w, text, theme::red(), 30);
+            // Queued: the window itself may be going.
+            QPointer<QWidget> w = window() != this && window() != &m_page ? window() : nullptr;
+            if (w)
+                QMetaObject::invokeMethod(
+                    w,
+                    [w, text] {
+                        if (w)
+                            showToast(w, text, theme::red(), 30);
+                    },
+                    Qt::QueuedConnection);
         }
     }
 }
@@ -648,6 +656,7 @@ QCoro::Task<void> CheckoutPanel::markPoint(size_t k) {
     const int index = checkoutIndex(k);
     if (index < 0)
         co_return;
+    const QString path = m_session->path();
     const checkout::CheckoutPoint& p = m_session->checkout().points[size_t(index)];
     QPointer<CheckoutMarkDialog> dialog =
         new CheckoutMarkDialog(pointTitle(index), p.entry.description, p.note, true, window());
@@ -656,8 +665,8 @@ QCoro::Task<void> CheckoutPanel::markPoint(size_t k) {
     const QString note = dialog ? dialog->note() : QString();
     if (dialog)
         dialog->deleteLater();
-    if (!self || !m_session)
-        co_return;
+    if (!self || !m_session || m_session->path() != path)
+        co_return; // the checkout ended meanwhile
     PointState state;
     switch (answer) {
     case CheckoutMarkDialog::passResult:
