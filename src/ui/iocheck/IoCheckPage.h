@@ -88,15 +88,15 @@ Q_SIGNALS:
 private:
     struct PointRow {
         QWidget* row = nullptr;
+        QGridLayout* grid = nullptr; // the panel's rows, and this point's row in it
+        int gridRow = 0;
+        QWidget* cell = nullptr; // the checkout's box
         StatusDot* lamp = nullptr;
         QLabel* value = nullptr;
         QProgressBar* bar = nullptr;
         QLabel* forced = nullptr;
         QCheckBox* coilSwitch = nullptr;
         QSpinBox* registerBox = nullptr;
-        QGridLayout* grid = nullptr; // the panel's rows, and this point's row in it
-        int gridRow = 0;
-        QWidget* cell = nullptr; // the checkout's box
     };
     struct StatusRow {
         StatusDot* lamp = nullptr;
