@@ -128,16 +128,21 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_TRUE(tag->isVisible());
     EXPECT_EQ(child(page, QStringLiteral("pointTag_2_Out_1"))->text(), QStringLiteral("DO-1"));
 
-    // A new checkout: its file, the person's name asked once.
+    // A new checkout made from the station file: its file, the person's name asked once.
+    const QString stationFile = dir.filePath(QStringLiteral("station.tarvek"));
+    const QByteArray stationBytes = s.coupler.getSlotsConfigFile().toUtf8();
+    writeFile(stationFile, stationBytes);
     FileDialogs::setNextPath(file);
-    DialogHooks::setNextAnswer([](QDialog* d) {
+    DialogHooks::setNextAnswer([stationFile](QDialog* d) {
         d->findChild<QLineEdit*>(QStringLiteral("personEdit"))->setText(QStringLiteral("Ada Lovelace"));
         d->findChild<QLineEdit*>(QStringLiteral("plantEdit"))->setText(QStringLiteral("Water works"));
+        d->findChild<QLineEdit*>(QStringLiteral("stationFileEdit"))->setText(stationFile);
         d->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
     });
     ASSERT_TRUE(runTask(panel->startCheckout()));
     ASSERT_TRUE(panel->inCheckout());
     EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(panel->session()->checkout().stationSha256, checkout::sha256Hex(stationBytes));
     EXPECT_EQ(child(page, QStringLiteral("checkoutProgress"))->text(), panel->progressText());
     EXPECT_EQ(panel->progressText(), panel->session()->checkout().progress().text()) << "the core's words";
     EXPECT_TRUE(panel->progressText().startsWith(QStringLiteral("0 of 5 checked")))
@@ -280,6 +285,23 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_FALSE(elsewhere->checkoutPanel()->inCheckout());
     EXPECT_TRUE(told.contains(CheckoutPanel::resumeRefusedTitle())) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Slot 3"))) << told.toStdString();
+
+    // Nor is a checkout started there from the first station's file.
+    const QString otherList = dir.filePath(QStringLiteral("other.csv"));
+    writeFile(otherList, "tag,description,slot,channel\nDI-1,Start button,1,1\n");
+    const QString notMade = dir.filePath(QStringLiteral("other.json"));
+    FileDialogs::setNextPath(otherList);
+    FileDialogs::setNextPath(notMade);
+    DialogHooks::setNextAnswer([stationFile](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("personEdit"))->setText(QStringLiteral("Ada Lovelace"));
+        d->findChild<QLineEdit*>(QStringLiteral("stationFileEdit"))->setText(stationFile);
+        d->accept();
+    });
+    EXPECT_FALSE(runTask(elsewhere->checkoutPanel()->startCheckout()));
+    EXPECT_FALSE(elsewhere->checkoutPanel()->inCheckout());
+    EXPECT_TRUE(FileDialogs::hasPending()) << "no checkout file was asked for";
+    EXPECT_FALSE(QFile::exists(notMade));
+    FileDialogs::clear();
 
     // A file of a newer format is refused by name.
     QFile newer(file);
