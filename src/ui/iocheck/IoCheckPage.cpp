@@ -1,5 +1,7 @@
 #include "ui/iocheck/IoCheckPage.h"
 
+#include "ui/checkout/CheckoutPanel.h"
+
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "common/OneShot.h"
@@ -220,6 +222,8 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     m_timer->start();
     QTimer::singleShot(0, this, &IoCheckPage::tick);
     rememberRateAndUnit();
+    m_checkout = new CheckoutPanel(*this, coupler, this);
+    outer->insertWidget(outer->indexOf(controls) + 1, m_checkout);
 }
 
 void IoCheckPage::rememberRateAndUnit() {
@@ -244,6 +248,8 @@ void IoCheckPage::rememberRateAndUnit() {
 }
 
 IoCheckPage::~IoCheckPage() {
+    delete m_checkout; // it reads this page
+    m_checkout = nullptr;
     m_coupler.onConnectionLost = m_previousHook;
     // A link still down when the screen closes is the window's to report now.
     if (!m_link.isUp() && m_previousHook)
@@ -361,6 +367,12 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
             row.forced->hide();
             rows->addWidget(row.forced, r, 6);
         }
+        row.grid = rows;
+        row.gridRow = r;
+        row.cell = new QWidget(panel);
+        row.cell->setObjectName(QStringLiteral("pointCell_%1_%2_%3").arg(slot).arg(kind).arg(p.channel));
+        row.cell->hide();
+        rows->addWidget(row.cell, r, 8);
         ++r;
     }
     column->addLayout(rows);
@@ -423,6 +435,8 @@ void IoCheckPage::showLink(const IoLinkWatch::Step& step) {
     m_linkStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
                                     .arg(theme::css(good ? theme::green() : theme::red())));
     m_linkStatus->show();
+    if (good)
+        Q_EMIT linkReconnected();
 }
 
 void IoCheckPage::tick() {
@@ -530,6 +544,7 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
         }
     }
     ++m_snapshots;
+    Q_EMIT snapshotTaken(snap);
     Q_EMIT snapshotShown();
 }
 
@@ -587,6 +602,16 @@ QCoro::Task<void> IoCheckPage::forceFlow(int slot, int channel, double value) {
             co_return;
         }
         g_confirmedFor = m_coupler.client;
+    }
+    if (beforeForce) {
+        auto before = beforeForce(slot, channel);
+        const bool go = co_await before;
+        if (!self)
+            co_return;
+        if (!go) {
+            refreshForceMarks();
+            co_return;
+        }
     }
     try {
         auto written = m_check->force(slot, channel, value);

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,6 +30,7 @@ namespace tarvek {
 
 class Tarvek;
 class StatusDot;
+class CheckoutPanel;
 
 // The trend plot: the last 60 seconds of one channel.
 class IoTrendPlot : public QWidget {
@@ -56,6 +58,7 @@ public:
     static const QString confirmText;
 
     iocheck::IoCheck& check() { return *m_check; }
+    std::shared_ptr<iocheck::IoCheck> sharedCheck() const { return m_check; }
     int snapshotsShown() const { return m_snapshots; }
     // The link's last message ("Connection lost: … — retrying", "Reconnected after 6.2 s"); empty
     // while nothing happened.
@@ -66,14 +69,28 @@ public:
     void requestForce(int slot, int channel, double value);
     void releaseAll();
 
+    // Checkout mode (ui/checkout/CheckoutPanel) hooks into the screen: a box at the end of point
+    // k's row (k as check().points()), hidden until used; showing or hiding point k's row (a slot
+    // panel without a shown row is hidden); a step asked before an output is forced, after its
+    // confirmation (false: nothing is forced).
+    QWidget* pointCell(size_t k) const;
+    void setPointShown(size_t k, bool shown);
+    std::function<QCoro::Task<bool>(int slot, int channel)> beforeForce;
+    CheckoutPanel* checkoutPanel() const { return m_checkout; }
+
 Q_SIGNALS:
     void closeRequested();
     void snapshotShown();
+    void snapshotTaken(const iocheck::IoSnapshot& snapshot);
+    void linkReconnected();
     void forcesChanged();
 
 private:
     struct PointRow {
         QWidget* row = nullptr;
+        QGridLayout* grid = nullptr; // the panel's rows, and this point's row in it
+        int gridRow = 0;
+        QWidget* cell = nullptr; // the checkout's box
         StatusDot* lamp = nullptr;
         QLabel* value = nullptr;
         QProgressBar* bar = nullptr;
@@ -118,6 +135,7 @@ private:
     bool m_busy = false;
     int m_snapshots = 0;
     std::optional<QCoro::Task<void>> m_running;
+    CheckoutPanel* m_checkout = nullptr;
 };
 
 } // namespace tarvek

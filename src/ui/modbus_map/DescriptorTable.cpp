@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvek {
 
 namespace {
@@ -65,6 +67,7 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
     struct Row {
         QStringList cells;
         QString tooltip;
+        int address = -1;
     };
     std::vector<Row> rows;
     int rowHeight = 48;
@@ -83,16 +86,22 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
                 d.regType == MbRegTypes::coil && d.ioType == SlotIoType::ioDO && i + 1 > d.channelNumber;
             rows.push_back({{na ? QStringLiteral("N/A") : QString::number(i + 1), type,
                              QString::number(d.posStart + i), mbmap::lengthText(d.regLengthBits)},
-                            {}});
+                            {},
+                            na || isCoupler ? -1 : d.posStart + i});
         }
     } else {
         // Two registers per channel: one row per channel.
         for (int i = 0; i < d.regAmount; i += 2)
             rows.push_back({{QString::number(d.channelSlotStartIndex + i / 2 + 1), type,
                              QString::number(d.posStart + i), QStringLiteral("32 bits")},
-                            {}});
+                            {},
+                            isCoupler ? -1 : d.posStart + i});
     }
 
+    m_regType = d.regType;
+    m_columns = int(headers.size());
+    for (const Row& r : rows)
+        m_rowAddresses.push_back(r.address);
     table = new QTableWidget(int(rows.size()), int(headers.size()), this);
     table->setObjectName(QStringLiteral("descriptorRows"));
     table->setHorizontalHeaderLabels(headers);
@@ -127,6 +136,24 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
     const int header = table->horizontalHeader()->sizeHint().height();
     table->setFixedHeight(header + std::min(388, int(rows.size()) * rowHeight) + 2);
     col->addWidget(table);
+}
+
+void DescriptorTable::setTags(const TagOf& tagOf) {
+    const bool any = tagOf && std::any_of(m_rowAddresses.begin(), m_rowAddresses.end(),
+                                          [](int address) { return address >= 0; });
+    if (!any) {
+        table->setColumnCount(m_columns);
+        return;
+    }
+    table->setColumnCount(m_columns + 1);
+    table->setHorizontalHeaderItem(m_columns, new QTableWidgetItem(tr("Tag")));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const int address = m_rowAddresses[size_t(r)];
+        auto* item = new QTableWidgetItem(address >= 0 ? tagOf(m_regType, address) : QString());
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setForeground(theme::primaryDark());
+        table->setItem(r, m_columns, item);
+    }
 }
 
 QString DescriptorTable::title() const {

@@ -7,6 +7,9 @@
 #include <QFrame>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class QTableWidget;
 
 namespace tarvek {
@@ -22,8 +25,17 @@ public:
     int rowCount() const;
     QStringList row(int r) const;
 
+    // Shows a "Tag" column after the others: tagOf gives the tag of a register (the block's
+    // type, its protocol address), empty when it has none; an empty function takes the column
+    // away. Status blocks and the coupler's blocks get none.
+    using TagOf = std::function<QString(MbRegTypes type, int address)>;
+    void setTags(const TagOf& tagOf);
+
 private:
     QTableWidget* table = nullptr;
+    MbRegTypes m_regType = MbRegTypes::none;
+    int m_columns = 0;               // without the tag column
+    std::vector<int> m_rowAddresses; // protocol address of each row; -1: no channel (N/A, status)
     QString m_title;
     QString m_range;
 };

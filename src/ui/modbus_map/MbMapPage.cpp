@@ -97,7 +97,9 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makePageBar(this, QStringLiteral("Modbus Mapping")));
+    QWidget* bar = makePageBar(this, QStringLiteral("Modbus Mapping"));
+    addTagActions(bar);
+    outer->addWidget(bar);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

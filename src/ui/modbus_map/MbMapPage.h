@@ -24,6 +24,12 @@ public:
     // closes the page (also on cancel). False when writing failed: a red notice, the page stays.
     QCoro::Task<bool> exportMap();
 
+    // "Import I/O List…" (the window's tags, shown in a "Tag" column of the slots' tables) and
+    // "Export Map with Tags": the map's CSV with the tag and description of each tagged point.
+    // The page stays open. False when nothing was imported or written (a notice says why).
+    QCoro::Task<bool> importIoList();
+    QCoro::Task<bool> exportMapWithTags();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -32,6 +38,9 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<bool> runExport(QPointer<MbMapPage> self);
+    static QCoro::Task<bool> runTagExport(QPointer<MbMapPage> self);
+    void addTagActions(QWidget* bar);
+    void applyTags();
 
     Tarvek& coupler;
     QList<QStringList> rows;
