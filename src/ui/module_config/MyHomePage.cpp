@@ -175,6 +175,8 @@ void MyHomePage::rebuild() {
                         return;
                     if (self->coupler.isConnected)
                         self->coupler.context = ContextOptions::onlineMode;
+                    self->m_stationFile.clear();
+                    self->m_offlineFrom.clear();
                     self->rebuild();
                 },
                 m_content);
@@ -184,6 +186,7 @@ void MyHomePage::rebuild() {
         }
         m_content->show();
     }
+    showStationHeader();
     m_menu->setItemEnabled(itemEnabledFor(coupler));
     _buildFloatingActionButton();
     layoutBody();
@@ -241,6 +244,7 @@ void MyHomePage::_handleSideMenuWidthChange(double width) {
         m_content->deleteLater();
         m_content = buildModuleConfiguration();
         m_content->show();
+        showStationHeader();
     }
     layoutBody();
 }

@@ -18,9 +18,12 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/StatusDot.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,14 +37,30 @@ constexpr int containerHeight = 500;
 
 // The picture of a container: fits inside the container's border (up to 3 wide, top and bottom)
 // with a few pixels to spare, so that the whole housing shows.
-QLabel* picture(const QString& path, int w, int h, QWidget* parent) {
+// The coupler picture with its PWR and RUN lamps grey (no device behind the station on screen).
+QPixmap withLampsOff(QPixmap pm) {
+    // Where the picture (340 × 1000) draws them: circles of radius 12 at x 250, y 222 and 272.
+    const double sx = pm.width() / 340.0, sy = pm.height() / 1000.0;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x8a, 0x94, 0xa3), 2 * sx));
+    p.setBrush(QColor(0xcf, 0xd4, 0xda));
+    for (const int y : {222, 272})
+        p.drawEllipse(QPointF(250 * sx, y * sy), 13 * sx, 13 * sy);
+    return pm;
+}
+
+QLabel* picture(const QString& path, int w, int h, QWidget* parent, bool lampsOff = false) {
     h -= 12;
     auto* l = new QLabel(parent);
     l->setObjectName(QStringLiteral("picture"));
     l->setFixedSize(w, h);
     l->setAlignment(Qt::AlignCenter);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QPixmap pm = loadAsset(path);
+    l->setProperty("lampsOff", lampsOff);
+    QPixmap pm = loadAsset(path);
+    if (lampsOff && !pm.isNull())
+        pm = withLampsOff(pm);
     if (pm.isNull())
         l->setPixmap(iconPixmap(IconKind::brokenImage, theme::grey(), 50));
     else
@@ -80,7 +99,17 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     auto* heading = new QLabel(QStringLiteral("Module Configuration"), page);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 600; color: #1d2530;"));
-    col->addWidget(heading);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(18);
+    headingRow->addWidget(heading);
+    // Which coupler the station is, and whether it is online, at all times.
+    auto* station = new QLabel(page);
+    station->setObjectName(QStringLiteral("stationHeader"));
+    station->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    station->setStyleSheet(QStringLiteral("font-size: 17px; color: #1d2530;"));
+    headingRow->addWidget(station, 0, Qt::AlignBottom);
+    headingRow->addStretch(1);
+    col->addLayout(headingRow);
 
     m_row = new QScrollArea(page);
     m_row->setObjectName(QStringLiteral("stationRow"));
@@ -138,6 +167,34 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     return scroll;
 }
 
+QString MyHomePage::stationHeaderText() const {
+    const QString dot = QStringLiteral(" \u00b7 ");
+    if (coupler.isConnected && coupler.context != ContextOptions::offlineMode) {
+        QString text = (coupler.alias.isEmpty() ? tr("(no alias)") : coupler.alias) + dot + coupler.ip + dot +
+                       tr("Online");
+        if (!m_stationFile.isEmpty())
+            text += dot + tr("exported to %1").arg(QFileInfo(m_stationFile).fileName());
+        return text;
+    }
+    QString text = m_offlineFrom.isEmpty() ? QString() : m_offlineFrom + dot;
+    text += tr("Offline") + dot +
+            (m_stationFile.isEmpty() ? tr("not saved") : QFileInfo(m_stationFile).fileName());
+    return text;
+}
+
+void MyHomePage::showStationHeader() {
+    auto* label = m_content ? m_content->findChild<QLabel*>(QStringLiteral("stationHeader")) : nullptr;
+    if (!label)
+        return;
+    const bool online = coupler.isConnected && coupler.context != ContextOptions::offlineMode;
+    const QString text = stationHeaderText();
+    const QColor tone = online ? theme::green() : theme::grey();
+    label->setText(QStringLiteral("<span style=\"color: %1;\">\u25cf</span> %2")
+                       .arg(theme::css(tone), text.toHtmlEscaped()));
+    label->setToolTip(m_stationFile.isEmpty() ? QString() : QDir::toNativeSeparators(m_stationFile));
+    label->setAccessibleName(text);
+}
+
 QColor MyHomePage::statusDotColor(const Tarvek& c) {
     switch (couplertexts::statusTone(c)) {
     case couplertexts::StatusTone::pending:
@@ -168,7 +225,8 @@ QWidget* MyHomePage::_buildTarvekContainer() {
     row->setSpacing(0);
     if (_isCouplerExpanded)
         row->setContentsMargins(5, 0, 24, 0); // room for the status dot beside the card
-    row->addWidget(picture(couplerImagePath, 170, containerHeight, frame), 0,
+    const bool online = coupler.isConnected && coupler.context != ContextOptions::offlineMode;
+    row->addWidget(picture(couplerImagePath, 170, containerHeight, frame, !online), 0,
                    Qt::AlignLeft | Qt::AlignVCenter);
     if (_isCouplerExpanded)
         row->addWidget(_buildConfigCard(), 1);
