@@ -161,6 +161,18 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
 
     FileDialogs::setNextPath(dir.filePath("absent.tarvek"));
     EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
+    // A file that is no station says so in the words opening it gives, not under its path.
+    const QString empty = dir.filePath("empty.tarvek");
+    ASSERT_TRUE(saveFile(empty, QString()).ok);
+    FileDialogs::setNextPath(empty);
+    EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
+    EXPECT_EQ(ToastQueue::history().last(), QStringLiteral("Exception: This file is empty"));
+    const QString object = dir.filePath("object.tarvek");
+    ASSERT_TRUE(saveFile(object, QStringLiteral("{}")).ok);
+    FileDialogs::setNextPath(object);
+    EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
+    EXPECT_EQ(ToastQueue::history().last(),
+              QStringLiteral("Exception: This is not a station file: expected a list of slots"));
     EXPECT_FALSE(ioBlockSent()) << "comparing never writes";
 }
 

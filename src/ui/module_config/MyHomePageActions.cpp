@@ -268,7 +268,8 @@ QCoro::Task<QDialog*> MyHomePage::_handleCompareWithFile() {
     Tarvek fromFile;
     const compare::LoadResult loaded = compare::loadStationFile(fromFile, path);
     if (!loaded.ok) {
-        showToast(self, loaded.error, theme::red(), 3);
+        // The same words as opening the file gives.
+        showToast(self, loaded.notice.isEmpty() ? loaded.error : loaded.notice, theme::red(), 3);
         co_return nullptr;
     }
     const QString here = self->coupler.context == ContextOptions::offlineMode
