@@ -143,6 +143,7 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
         selection.filePath = *path;
         selection.firmwareBytes = bytes;
         selection.fileVersion = version;
+        selection.rejection.clear();
         diagLog(QStringLiteral("File selected: ") + *path);
     } catch (const std::exception& e) {
         tell(errorText(e), NoticeColor::red);
