@@ -139,10 +139,19 @@ void MyHomePage::_handleUpdateFirmware() {
         return;
     }
     QPointer<MyHomePage> self(this);
-    auto* page = new UpdateFirmwarePage(coupler, [self] {
-        if (self)
-            self->rebuild();
+    // Once updated, the device list watches for this coupler to answer again with the new version.
+    auto shown = std::make_shared<QPointer<UpdateFirmwarePage>>();
+    const QString mac = coupler.mac;
+    const QString alias = coupler.alias;
+    auto* page = new UpdateFirmwarePage(coupler, [self, shown, mac, alias] {
+        if (!self)
+            return;
+        const QString version = *shown ? (*shown)->newVersionText() : QString();
+        self->rebuild();
+        if (self->deviceSelection() && !version.isEmpty())
+            self->deviceSelection()->awaitRestart(mac, alias, version);
     });
+    *shown = page;
     pushPage(this, page);
     QPointer<UpdateFirmwarePage> guard(page);
     connect(page, &UpdateFirmwarePage::returnHomeRequested, page, [guard] {
