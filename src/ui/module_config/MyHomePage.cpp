@@ -215,8 +215,17 @@ void MyHomePage::layoutBody() {
 }
 
 bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_body && event->type() == QEvent::Resize)
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        // Taller room, taller containers: the station row is built again at the new size.
+        auto* row = m_content && !m_selection
+                        ? m_content->findChild<QWidget*>(QStringLiteral("couplerContainer"))
+                        : nullptr;
+        if (row && row->height() != containerHeightFor(m_body->height())) {
+            _handleSideMenuWidthChange(_sideMenuWidth);
+            return QWidget::eventFilter(watched, event);
+        }
         layoutBody();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

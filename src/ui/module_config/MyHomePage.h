@@ -81,6 +81,9 @@ public:
 
     // The colour of the status dot for a coupler state (its text: couplertexts::statusText).
     static QColor statusDotColor(const Tarvek& coupler);
+    // The height of the station row's containers for a page body of this height (they grow on
+    // larger screens).
+    static int containerHeightFor(int bodyHeight);
 
     // The station screen's header: which coupler this is and whether it is online
     // ("LINE-A · 198.18.0.10 · Online"); offline, the file last opened or written, or "not saved"

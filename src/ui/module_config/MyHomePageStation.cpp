@@ -30,10 +30,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvek {
 
 namespace {
-constexpr int containerHeight = 500;
+// The containers' height: 500 at the smallest window, growing with the room below the heading on
+// larger screens (set when the row is built); widths grow in proportion.
+constexpr int baseContainerHeight = 500;
+int containerHeight = baseContainerHeight;
+int scaled(int width) {
+    return width * containerHeight / baseContainerHeight;
+}
 
 // The picture of a container: fits inside the container's border (up to 3 wide, top and bottom)
 // with a few pixels to spare, so that the whole housing shows.
@@ -93,6 +101,7 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     page->setObjectName(QStringLiteral("moduleConfigurationPage"));
     page->setStyleSheet(QStringLiteral("QWidget#moduleConfigurationPage { background: %1; }")
                             .arg(theme::css(theme::surface())));
+    containerHeight = containerHeightFor(m_body->height());
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(int(_sideMenuWidth) + 28, 22, 28, 90);
     col->setSpacing(16);
@@ -115,7 +124,7 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     m_row->setObjectName(QStringLiteral("stationRow"));
     m_row->setWidgetResizable(true);
     m_row->setFrameShape(QFrame::NoFrame);
-    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->setStyleSheet(QStringLiteral(
         "QScrollArea#stationRow { background: transparent; }"
@@ -195,6 +204,13 @@ void MyHomePage::showStationHeader() {
     label->setAccessibleName(text);
 }
 
+int MyHomePage::containerHeightFor(int bodyHeight) {
+    // The heading, the row's margins and scroll bar and the floating button take about 250 px;
+    // steps of 20 px, so that a window being resized rebuilds the row only now and then.
+    const int room = (bodyHeight - 250) / 20 * 20;
+    return std::clamp(room, baseContainerHeight, 860);
+}
+
 QColor MyHomePage::statusDotColor(const Tarvek& c) {
     switch (couplertexts::statusTone(c)) {
     case couplertexts::StatusTone::pending:
@@ -214,7 +230,7 @@ QColor MyHomePage::statusDotColor(const Tarvek& c) {
 QWidget* MyHomePage::_buildTarvekContainer() {
     auto* frame = new ContainerFrame(_isCouplerExpanded);
     frame->setObjectName(QStringLiteral("couplerContainer"));
-    frame->setFixedSize(_isCouplerExpanded ? 550 : 180, containerHeight);
+    frame->setFixedSize(scaled(_isCouplerExpanded ? 550 : 180), containerHeight);
     QPointer<MyHomePage> self(this);
     frame->onTap = [self] {
         if (self)
@@ -226,7 +242,7 @@ QWidget* MyHomePage::_buildTarvekContainer() {
     if (_isCouplerExpanded)
         row->setContentsMargins(5, 0, 24, 0); // room for the status dot beside the card
     const bool online = coupler.isConnected && coupler.context != ContextOptions::offlineMode;
-    row->addWidget(picture(couplerImagePath, 170, containerHeight, frame, !online), 0,
+    row->addWidget(picture(couplerImagePath, scaled(170), containerHeight, frame, !online), 0,
                    Qt::AlignLeft | Qt::AlignVCenter);
     if (_isCouplerExpanded)
         row->addWidget(_buildConfigCard(), 1);
@@ -242,7 +258,7 @@ QWidget* MyHomePage::_buildTarvekContainer() {
 QWidget* MyHomePage::_buildConfigCard() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("configCard"));
-    scroll->setFixedWidth(340);
+    scroll->setFixedWidth(scaled(340));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea#configCard { background: transparent; }"));
@@ -352,7 +368,7 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
     const bool analog = cfg.analogInputsBytes > 0 || cfg.analogOutputsBytes > 0;
     auto* frame = new ContainerFrame(selected);
     frame->setObjectName(QStringLiteral("slotContainer_%1").arg(index));
-    frame->setFixedSize(selected ? (analog ? 500 : 400) : 150, containerHeight);
+    frame->setFixedSize(scaled(selected ? (analog ? 500 : 400) : 150), containerHeight);
     QPointer<MyHomePage> self(this);
     frame->onTap = [self, index] {
         if (self)
@@ -361,7 +377,8 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(5, 0, 5, 0);
     row->setSpacing(6);
-    row->addWidget(picture(slot.imagePath, 140, containerHeight, frame), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(picture(slot.imagePath, scaled(140), containerHeight, frame), 0,
+                   Qt::AlignLeft | Qt::AlignVCenter);
     if (selected) {
         if (analog) {
             // The module's own view, scaled down to the room beside the picture.
@@ -408,7 +425,7 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
 QWidget* MyHomePage::buildAddSlotTile() {
     auto* frame = new ContainerFrame(false);
     frame->setObjectName(QStringLiteral("addSlotButton"));
-    frame->setFixedSize(140, containerHeight);
+    frame->setFixedSize(scaled(140), containerHeight);
     QPointer<MyHomePage> self(this);
     frame->onTap = [self] {
         if (!self)
