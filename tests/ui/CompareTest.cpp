@@ -265,6 +265,9 @@ TEST(DifferencesDialogLayout, OneRowPerChangeFittedToTheScreenAndCopyable) {
         EXPECT_GE(table->rowHeight(r), static_cast<QAbstractItemView*>(table)->sizeHintForRow(r))
             << "row " << r << " is cut";
 
+    if (const QByteArray shot = qgetenv("TARVEK_DIFFERENCES_SHOT"); !shot.isEmpty())
+        dialog.grab().save(QString::fromLocal8Bit(shot));
+
     // The whole text, every row, goes to the clipboard.
     QGuiApplication::clipboard()->clear();
     dialog.findChild<QPushButton*>(QStringLiteral("copyButton"))->click();

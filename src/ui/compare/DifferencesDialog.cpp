@@ -141,7 +141,9 @@ DifferencesDialog::DifferencesDialog(const Labels& labels,
         const QFontMetrics headFm(table->horizontalHeader()->font());
         std::array<int, 3> widths{};
         for (int c = 0; c < 3; ++c) {
-            widths[size_t(c)] = headFm.horizontalAdvance(headings[c]) + 28;
+            // A long heading (a file name) does not widen its column beyond 200 px: it is elided
+            // there and named in full above the table.
+            widths[size_t(c)] = std::min(headFm.horizontalAdvance(headings[c]) + 28, 200);
             for (int r = 0; r < table->rowCount(); ++r)
                 widths[size_t(c)] =
                     std::max(widths[size_t(c)], fm.horizontalAdvance(table->item(r, c)->text()) + 24);
@@ -155,6 +157,21 @@ DifferencesDialog::DifferencesDialog(const Labels& labels,
         const int total = std::accumulate(widths.begin(), widths.end(), 0);
         for (int c = 0; c < 3; ++c)
             table->setColumnWidth(c, widths[size_t(c)] * share / total);
+        table->horizontalHeader()->setTextElideMode(Qt::ElideMiddle);
+        bool headingCut = false;
+        for (int c = 0; c < 3; ++c) {
+            table->horizontalHeaderItem(c)->setToolTip(headings[c]);
+            headingCut = headingCut || headFm.horizontalAdvance(headings[c]) + 24 > table->columnWidth(c);
+        }
+        if (headingCut) {
+            auto* sides =
+                new QLabel(tr("%1: %2\n%3: %4").arg(tr("From"), labels.sideA, tr("To"), labels.sideB), this);
+            sides->setObjectName(QStringLiteral("sidesLabel"));
+            sides->setWordWrap(true);
+            sides->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            sides->setStyleSheet(QStringLiteral("font-size: 13px; color: #455a64;"));
+            col->addWidget(sides);
+        }
         table->resizeRowsToContents();
         int rowsHeight = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
         for (int r = 0; r < table->rowCount(); ++r)
