@@ -36,9 +36,10 @@ LoadResult loadStationFile(Tarvek& into, const QString& path) {
     };
     const FileOpResult r = openOfflineConfiguration(
         into, [path]() -> std::optional<QString> { return path; }, collect);
-    if (r != FileOpResult::done)
-        return LoadResult{false, QStringLiteral("%1: %2").arg(
-                                     path, error.isEmpty() ? QStringLiteral("could not be read") : error)};
+    if (r != FileOpResult::done) {
+        const QString why = error.isEmpty() ? QStringLiteral("could not be read") : error;
+        return LoadResult{false, QStringLiteral("%1: %2").arg(path, why), why};
+    }
     return LoadResult{true, QString()};
 }
 

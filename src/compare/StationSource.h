@@ -33,6 +33,9 @@ struct StationSource {
 struct LoadResult {
     bool ok = false;
     QString error; // why the station could not be read, as the user should read it
+    // For a file: the window's notice, as "Open Offline Configuration File" gives it for the same
+    // file (error names the file as well).
+    QString notice = QString();
 };
 
 // Loads a station file into a fresh coupler object (nothing is sent anywhere).

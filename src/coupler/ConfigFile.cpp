@@ -58,6 +58,8 @@ QString Tarvek::getSlotsConfigFile() const {
 
 void Tarvek::setSlotsConfigFile(const QString& text) {
     // 1. The text must be a JSON array.
+    if (text.trimmed().isEmpty())
+        throw TarvekException(QStringLiteral("This file is empty"));
     ordered_json file;
     try {
         file = ordered_json::parse(text.toStdString());
@@ -65,7 +67,7 @@ void Tarvek::setSlotsConfigFile(const QString& text) {
         throw TarvekException(notValidJsonText(e));
     }
     if (!file.is_array())
-        throw TarvekException(QStringLiteral("The file does not hold a JSON array of slot records"));
+        throw TarvekException(QStringLiteral("This is not a station file: expected a list of slots"));
 
     // 2. With no slots, the station is built from the file (kept aside until every check passed).
     std::vector<std::unique_ptr<Slot>> created;

@@ -70,6 +70,23 @@ bool validateFirmwareSignature(const QByteArray& data, const QByteArray& signatu
     return data.indexOf(signature) >= 0;
 }
 
+namespace {
+QString sizeText(qint64 bytes) {
+    return QStringLiteral("%1 bytes (%2 MiB)").arg(bytes).arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+// Why an image without a readable version was refused.
+QString versionRejection(const QByteArray& bytes) {
+    if (bytes.size() < FirmwareVersion::headerEnd)
+        return QStringLiteral("The file is too short: it has %1 bytes; a firmware image has at least %2.")
+            .arg(bytes.size())
+            .arg(FirmwareVersion::headerEnd);
+    return QStringLiteral("The file has no TARVEK firmware header (\"TAR\" and the version at byte %1): "
+                          "it is not a firmware image for this coupler.")
+        .arg(FirmwareVersion::magicOffset);
+}
+} // namespace
+
 void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& askPath,
                         const NoticeSink& notify) {
     const auto tell = [&notify](const QString& text, NoticeColor color) {
@@ -95,11 +112,11 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
                         .arg(pages)
                         .arg(firmwarePageSize)
                         .arg(maxFirmwarePages));
-            tell(QStringLiteral("Invalid firmware file: too large (%1 pages; at most %2)")
-                     .arg(pages)
-                     .arg(maxFirmwarePages),
-                 NoticeColor::red);
+            tell(QStringLiteral("Invalid firmware file: too large"), NoticeColor::red);
             selection.clear();
+            selection.rejection =
+                QStringLiteral("The file is too large: it has %1; the coupler takes at most %2.")
+                    .arg(sizeText(size), sizeText(qint64(maxFirmwarePages) * firmwarePageSize));
             return;
         }
         const QByteArray bytes = file.readAll();
@@ -110,11 +127,15 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
         if (!version) {
             tell(QStringLiteral("Invalid firmware file: Invalid version"), NoticeColor::red);
             selection.clear();
+            selection.rejection = versionRejection(bytes);
             return;
         }
         if (!validateFirmwareSignature(bytes, expectedSignature())) {
             tell(QStringLiteral("Invalid firmware file"), NoticeColor::red);
             selection.clear();
+            selection.rejection =
+                QStringLiteral("The file has a firmware header but not the TARVEK signature: it "
+                               "is not a signed image for this coupler.");
             return;
         }
         tell(QStringLiteral("Bin file imported: ") + version->toString(), NoticeColor::lightGreen);
@@ -122,11 +143,13 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
         selection.filePath = *path;
         selection.firmwareBytes = bytes;
         selection.fileVersion = version;
+        selection.rejection.clear();
         diagLog(QStringLiteral("File selected: ") + *path);
     } catch (const std::exception& e) {
         tell(errorText(e), NoticeColor::red);
         diagLog(QStringLiteral("Error selecting firmware file: ") + errorText(e));
         selection.clear();
+        selection.rejection = errorText(e);
     }
 }
 

@@ -63,6 +63,9 @@ struct FirmwareSelection {
     QString filePath;
     QByteArray firmwareBytes;
     std::optional<FirmwareVersion> fileVersion;
+    // Why the last file was refused, in the user's words (empty when none was): shown under the
+    // notice, e.g. "The file has 400 bytes; a firmware image has at least 534."
+    QString rejection;
 
     void clear() { *this = FirmwareSelection(); }
 };

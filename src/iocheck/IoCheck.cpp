@@ -464,4 +464,50 @@ QCoro::Task<QStringList> IoCheck::releaseAll() {
     co_return failures;
 }
 
+QCoro::Task<void> IoCheck::release(int slot, int channel) {
+    const std::shared_ptr<State> state = m_state;
+    const IoPoint* found = state->list.find(slot, channel, true);
+    if (!found)
+        co_return;
+    const IoPoint point = *found;
+    auto entry = [&] {
+        return std::find_if(state->forces.begin(), state->forces.end(), [&](const IoForce& f) {
+            return f.point.type == point.type && f.point.address == point.address;
+        });
+    };
+    if (entry() == state->forces.end())
+        co_return;
+    const std::shared_ptr<ModbusClient> client = connectedClient();
+    if (!client)
+        throw IoCheckRefusal(m_coupler.context == ContextOptions::offlineMode
+                                 ? QStringLiteral("Writes are refused in offline mode")
+                                 : QStringLiteral("Not connected to a coupler: nothing was written"));
+    const IoForce f = *entry();
+    const bool coil = point.type == IoPointType::coil;
+    const QString what = QStringLiteral("release slot %1 channel %2 (%3 %4) back to %5")
+                             .arg(slot)
+                             .arg(channel)
+                             .arg(coil ? QStringLiteral("coil") : QStringLiteral("holding register"))
+                             .arg(point.address)
+                             .arg(f.previous);
+    const QString device = QStringLiteral("%1:%2").arg(m_coupler.ip).arg(m_coupler.port);
+    try {
+        StandardModbus modbus(client);
+        if (coil) {
+            auto write = modbus.writeSingleCoil(point.address, f.previous != 0);
+            co_await write;
+        } else {
+            auto write = modbus.writeSingleRegister(point.address, f.previous);
+            co_await write;
+        }
+    } catch (const std::exception& e) {
+        logDeviceWrite(what, device, QStringLiteral("failed: ") + errorText(e));
+        throw;
+    }
+    logDeviceWrite(what, device, QStringLiteral("ok"));
+    // A force written again meanwhile is the newer wish: only the force released here is dropped.
+    if (auto it = entry(); it != state->forces.end() && it->value == f.value)
+        state->forces.erase(it);
+}
+
 } // namespace tarvek::iocheck

@@ -125,6 +125,10 @@ public:
     // Writes every remembered value back, last force first. Returns a line per force that could
     // not be released (the force stays listed); empty when all were released.
     QCoro::Task<QStringList> releaseAll();
+    // Writes back what one output held before its first force and drops its force; an output that
+    // is not forced is left alone (nothing written). Throws IoCheckRefusal when there is no
+    // connection, or the link's errors; the force then stays listed.
+    QCoro::Task<void> release(int slot, int channel);
     // The forces the last releaseAll() released, with the device's answer (releasedLine()).
     const std::vector<IoForce>& lastReleased() const;
 

@@ -451,7 +451,7 @@ TEST(CliMap, RefusedSources) {
     writeFile(dir.filePath("bad.tarvek"), "{}");
     const ToolResult bad = runTool({"map", dir.filePath("bad.tarvek")});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.errors(), "Exception: The file does not hold a JSON array of slot records\n");
+    EXPECT_EQ(bad.errors(), "Exception: This is not a station file: expected a list of slots\n");
     SimStation s({"TK-101"});
     const ToolResult unwritable = runTool({"map", s.address(), "--csv", dir.filePath("no/such/dir/map.csv")});
     EXPECT_EQ(unwritable.exitCode, 1);

@@ -86,6 +86,9 @@ TEST(FirmwareImage, SelectingAFile) {
     const QString shortFile = write("short.bin", image(533, {}, 100));
     const QString unsigned_ = write("nosig.bin", image(2000, {}, -1));
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
+    QByteArray noHeaderBytes = image(2000, {}, 1500);
+    noHeaderBytes[512] = 'X';
+    const QString noHeader = write("noheader.bin", noHeaderBytes);
 
     FirmwareSelection sel;
     std::vector<Notice> notices;
@@ -106,13 +109,23 @@ TEST(FirmwareImage, SelectingAFile) {
     EXPECT_EQ(notices.back(), (Notice{QStringLiteral("No file selected"), NoticeColor::red, 3}));
     EXPECT_TRUE(sel.fileSelected);
 
+    // The notice as given, and the reason the screen shows under it.
     const struct {
         QString path;
         QString notice;
+        QString reason;
     } rejections[] = {
-        {shortFile, QStringLiteral("Invalid firmware file: Invalid version")},
-        {unsigned_, QStringLiteral("Invalid firmware file")},
-        {missing, QString()}, // the error's own text
+        {shortFile, QStringLiteral("Invalid firmware file: Invalid version"),
+         QStringLiteral("The file is too short: it has 533 bytes; a firmware image has at least 534.")},
+        {noHeader, QStringLiteral("Invalid firmware file: Invalid version"),
+         QStringLiteral(
+             "The file has no TARVEK firmware header (\"TAR\" and the version at byte 512): it is not "
+             "a firmware image for this coupler.")},
+        {unsigned_, QStringLiteral("Invalid firmware file"),
+         QStringLiteral(
+             "The file has a firmware header but not the TARVEK signature: it is not a signed image "
+             "for this coupler.")},
+        {missing, QString(), QString()}, // the error's own text
     };
     for (const auto& r : rejections) {
         selectFirmwareFile(sel, choose(good), sink);
@@ -125,6 +138,9 @@ TEST(FirmwareImage, SelectingAFile) {
         EXPECT_EQ(notices.back().seconds, 3);
         if (!r.notice.isEmpty()) {
             EXPECT_EQ(notices.back().text, r.notice);
+            EXPECT_EQ(sel.rejection, r.reason);
+        } else {
+            EXPECT_EQ(sel.rejection, notices.back().text);
         }
     }
     EXPECT_TRUE(log.containsPrefix(QStringLiteral("Error selecting firmware file: ")));
@@ -191,10 +207,14 @@ TEST(FirmwareImage, AnImageOfMoreThan65535PagesIsRefusedWhenChosen) {
 
     const struct {
         QString path;
-        QString notice;
+        QString reason;
     } refused[] = {
-        {oneByteMore, QStringLiteral("Invalid firmware file: too large (65536 pages; at most 65535)")},
-        {huge, QStringLiteral("Invalid firmware file: too large (17895698 pages; at most 65535)")},
+        {oneByteMore,
+         QStringLiteral("The file is too large: it has 15728401 bytes (15.0 MiB); the coupler takes "
+                        "at most 15728400 bytes (15.0 MiB).")},
+        {huge,
+         QStringLiteral("The file is too large: it has 4294967296 bytes (4096.0 MiB); the coupler takes at "
+                        "most 15728400 bytes (15.0 MiB).")},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.path.toStdString());
@@ -205,7 +225,9 @@ TEST(FirmwareImage, AnImageOfMoreThan65535PagesIsRefusedWhenChosen) {
             sel, [&] { return std::optional<QString>(r.path); }, sink);
         EXPECT_FALSE(sel.fileSelected);
         EXPECT_TRUE(sel.firmwareBytes.isEmpty());
-        EXPECT_EQ(notices.back(), (Notice{r.notice, NoticeColor::red, 3}));
+        EXPECT_EQ(notices.back(),
+                  (Notice{QStringLiteral("Invalid firmware file: too large"), NoticeColor::red, 3}));
+        EXPECT_EQ(sel.rejection, r.reason);
     }
     EXPECT_TRUE(log.containsPrefix(QStringLiteral("Firmware file too large: 15728401 bytes, 65536 pages")));
 

@@ -3,7 +3,9 @@
 
 #include "AppFixture.h"
 
+#include "compare/StationCompare.h"
 #include "files/StationFiles.h"
+#include "modules/analog_inputs/AnalogInputSlot.h"
 #include "modules/analog_outputs/AnalogOutputSlot.h"
 #include "sim/SimCoupler.h"
 #include "sim/SimServer.h"
@@ -11,9 +13,13 @@
 #include "ui/io_config/IoCfgPage.h"
 #include "ui/shell/FileDialogs.h"
 
+#include <QClipboard>
+#include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -155,6 +161,18 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
 
     FileDialogs::setNextPath(dir.filePath("absent.tarvek"));
     EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
+    // A file that is no station says so in the words opening it gives, not under its path.
+    const QString empty = dir.filePath("empty.tarvek");
+    ASSERT_TRUE(saveFile(empty, QString()).ok);
+    FileDialogs::setNextPath(empty);
+    EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
+    EXPECT_EQ(ToastQueue::history().last(), QStringLiteral("Exception: This file is empty"));
+    const QString object = dir.filePath("object.tarvek");
+    ASSERT_TRUE(saveFile(object, QStringLiteral("{}")).ok);
+    FileDialogs::setNextPath(object);
+    EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
+    EXPECT_EQ(ToastQueue::history().last(),
+              QStringLiteral("Exception: This is not a station file: expected a list of slots"));
     EXPECT_FALSE(ioBlockSent()) << "comparing never writes";
 }
 
@@ -193,4 +211,69 @@ TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
     ASSERT_TRUE(waitUntil([&] { return outputSlot().stopValue(3) == 2000; }));
     EXPECT_TRUE(toasted(QStringLiteral("Configuration imported from file")));
     EXPECT_FALSE(ioBlockSent()) << "importing writes nothing to the device";
+}
+
+// The differences dialog with many and long rows: a change of the enabled channels is one row per
+// channel, the columns fit the dialog (nothing hidden to the right, long texts wrap), the dialog
+// stays within the screen, and "Copy" puts every row on the clipboard.
+TEST(DifferencesDialogLayout, OneRowPerChangeFittedToTheScreenAndCopyable) {
+    Tarvek a, b;
+    for (Tarvek* t : {&a, &b}) {
+        t->addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-403")));
+        t->addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-503")));
+    }
+    b.addSlot(CreateSlot::createSlotByCode(QStringLiteral("TK-409")));
+    auto& inputs = dynamic_cast<AnalogInputSlot&>(*b.slots.at(0));
+    const int channels = int(inputs.enabledChannels.size());
+    ASSERT_GE(channels, 4);
+    QList<bool> firstTwo(channels, false);
+    firstTwo[0] = firstTwo[1] = true;
+    dynamic_cast<AnalogInputSlot&>(*a.slots.at(0)).enabledChannels = QList<bool>(channels, true);
+    inputs.enabledChannels = firstTwo;
+    for (int ch = 0; ch < 8; ++ch)
+        dynamic_cast<AnalogOutputSlot&>(*b.slots.at(1)).setStopValue(ch, 4000 + ch);
+
+    QWidget window;
+    window.resize(1400, 800);
+    window.show();
+    DifferencesDialog dialog({QStringLiteral("Configure: changes to write"), QStringLiteral("On the device"),
+                              QStringLiteral("line-a-station-after-the-december-maintenance-of-the-oven-"
+                                             "line-with-new-stop-values.tarvek"),
+                              QStringLiteral("Configure")},
+                             compare::compareStations(a, b), &window);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isVisible(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("differencesTable"));
+    ASSERT_TRUE(table);
+
+    // Channels 3.. switched off: one row each, then the eight stop values, then the new slot.
+    ASSERT_EQ(table->rowCount(), (channels - 2) + 8 + 1);
+    EXPECT_EQ(rowOf(table, 0), QStringList({"Slot 1 / Channel 3 Enabled", "Yes", "No"}));
+    EXPECT_EQ(rowOf(table, channels - 3)[0], QStringLiteral("Slot 1 / Channel %1 Enabled").arg(channels));
+    EXPECT_EQ(rowOf(table, channels - 2),
+              QStringList({"Slot 2 / Channel 1 Set Analog Timeout Value (0\u20134095)", "0", "4000"}));
+
+    // Within the screen, every column inside the table's view, each row as high as its wrapped text.
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_LE(dialog.width(), screen.width());
+    EXPECT_LE(dialog.height(), screen.height());
+    EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width())
+        << "a column reaches past the right edge";
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    for (int r = 0; r < table->rowCount(); ++r)
+        EXPECT_GE(table->rowHeight(r), static_cast<QAbstractItemView*>(table)->sizeHintForRow(r))
+            << "row " << r << " is cut";
+
+    if (const QByteArray shot = qgetenv("TARVEK_DIFFERENCES_SHOT"); !shot.isEmpty())
+        dialog.grab().save(QString::fromLocal8Bit(shot));
+
+    // The whole text, every row, goes to the clipboard.
+    QGuiApplication::clipboard()->clear();
+    dialog.findChild<QPushButton*>(QStringLiteral("copyButton"))->click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Configure: changes to write\nSetting\tOn the device\t")))
+        << copied.toStdString();
+    for (int r = 0; r < table->rowCount(); ++r)
+        EXPECT_TRUE(copied.contains(rowOf(table, r).join(QLatin1Char('\t')))) << "row " << r << " not copied";
 }

@@ -13,10 +13,13 @@
 #include "ui/widgets/StatusDot.h"
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace tarvek;
 using apptest::AppTest;
@@ -267,3 +270,67 @@ TEST_F(ConnectionLossTest, TheReplyTimeoutIsSetOnTheDeviceSelectionScreen) {
 }
 
 } // namespace
+
+// The station screen names its coupler at all times: alias, address and online; once the link is
+// gone, offline with the file last written ("not saved" before any); a station opened from a file
+// names the file. The coupler picture's PWR and RUN lamps are lit only online.
+TEST_F(ConnectionLossTest, TheStationHeaderNamesTheCouplerAndTheFile) {
+    startDevice({"TK-101", "TK-403"});
+    connectWindow();
+    const auto header = [&] {
+        auto* l = home()->findChild<QLabel*>(QStringLiteral("stationHeader"));
+        return !l               ? QStringLiteral("(no header)")
+               : l->isVisible() ? l->accessibleName()
+                                : "(hidden) " + l->accessibleName();
+    };
+    const auto lampsOff = [&] {
+        auto* coupler = home()->findChild<QWidget*>(QStringLiteral("couplerContainer"));
+        auto* picture = coupler ? coupler->findChild<QLabel*>(QStringLiteral("picture")) : nullptr;
+        return picture ? picture->property("lampsOff").toBool() : false;
+    };
+    const QString dot = QStringLiteral(" \u00b7 ");
+    EXPECT_EQ(header(), "PRESS-7" + dot + "127.0.0.1" + dot + "Online");
+    EXPECT_FALSE(lampsOff());
+
+    server->closeConnections();
+    ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::offline; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return header() == "PRESS-7" + dot + "127.0.0.1" + dot + "Offline" + dot + "not saved";
+    })) << header().toStdString();
+    EXPECT_TRUE(lampsOff());
+
+    // Exported under a name without the extension: the header names the file as written.
+    QTemporaryDir dir;
+    FileDialogs::setNextPath(dir.filePath(QStringLiteral("press-7")));
+    runTask(home()->_handleExportConfiguration());
+    EXPECT_EQ(header(), "PRESS-7" + dot + "127.0.0.1" + dot + "Offline" + dot + "press-7.tarvek");
+
+    // Opened from a file after a disconnect: the file, and no coupler.
+    home()->onDisconnect();
+    runTask(home()->openOfflineConfiguration(dir.filePath(QStringLiteral("press-7.tarvek"))));
+    ASSERT_EQ(home()->situation(), MyHomePage::Situation::offline);
+    ASSERT_TRUE(waitUntil([&] { return header() == "Offline" + dot + "press-7.tarvek"; }))
+        << header().toStdString();
+    EXPECT_TRUE(lampsOff());
+}
+
+// Export's file dialog shows the name the file will be written under, with the extension the
+// program adds, while the user types.
+TEST_F(ConnectionLossTest, ExportsSaveDialogShowsTheFinalName) {
+    startDevice({"TK-101"});
+    connectWindow();
+    QCoro::Task<void> exporting = home()->_handleExportConfiguration();
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return dialog != nullptr;
+    }));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* shown = dialog->findChild<QLabel*>(QStringLiteral("finalNameLabel"));
+    ASSERT_TRUE(edit && shown);
+    EXPECT_EQ(shown->text(), QStringLiteral("Will be saved as: PRESS-7.tarvek"));
+    edit->setText(QStringLiteral("line a"));
+    EXPECT_EQ(shown->text(), QStringLiteral("Will be saved as: line a.tarvek"));
+    dialog->reject();
+    runTask(std::move(exporting));
+}

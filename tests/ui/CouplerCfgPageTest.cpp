@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -103,6 +105,31 @@ TEST(CouplerCfgPage, StartsFromTheCouplerAndShowsMessagesUnderTheFields) {
     EXPECT_EQ(errorOf(page, "subnetField"), "");
     EXPECT_EQ(errorOf(page, "keepaliveField"), "Enter 0 to disable keepalive, or 1-36000 seconds");
     EXPECT_TRUE(page.hasUnsavedChanges());
+}
+
+// In the smallest window every choice of the form can be scrolled into view whole, the last
+// one ("Set Analog Timeout Values") included.
+TEST(CouplerCfgPage, EveryChoiceCanBeScrolledIntoViewAt1400x800) {
+    Tarvek coupler;
+    CouplerCfgPage page(coupler, {});
+    page.resize(1400, 800 - 56);
+    page.show();
+    auto* content = page.findChild<QWidget*>("formContent");
+    ASSERT_TRUE(content);
+    auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    for (const char* name : {"holdLastStateRadio", "versionLabel"}) {
+        auto* w = page.findChild<QWidget*>(name);
+        ASSERT_TRUE(w) << name;
+        const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
+            << name << " at " << inView.y() << "+" << inView.height() << " in a view of "
+            << scroll->viewport()->height();
+    }
 }
 
 TEST(CouplerCfgPage, TurningDhcpOffRefillsALinkLocalAddress) {

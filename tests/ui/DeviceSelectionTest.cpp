@@ -158,4 +158,50 @@ TEST_F(DeviceSelectionTest, LinkLocalCardAddressOpensTheApipaDialogWithItsCopyBu
     EXPECT_EQ(coupler->ip, QStringLiteral("127.0.0.1")); // no connect was tried
 }
 
+// After a firmware update the list is scanned again until the updated coupler answers; it then
+// says whether the coupler reports the version it was sent, or that it never came back.
+TEST_F(DeviceSelectionTest, AfterAFirmwareUpdateTheCouplerIsAwaitedUntilItAnswers) {
+    ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
+    const int pause = InitialMenuOptionsPage::rescanPauseMs;
+    const int limit = InitialMenuOptionsPage::restartWaitMs;
+    InitialMenuOptionsPage::rescanPauseMs = 10;
+    DeviceInfo updated;
+    updated.ip = QStringLiteral("198.18.0.10");
+    updated.mac = QByteArray::fromHex("0200000000aa");
+    updated.alias = QByteArray("LINE-A") + QByteArray(26, '\0');
+    updated.verMajor = 1;
+    updated.verMinor = 5;
+    InitialMenuOptionsPage* page = selection();
+
+    page->showDevices({});
+    page->awaitRestart(QStringLiteral("02:00:00:00:00:aa"), QStringLiteral("LINE-A"),
+                       QStringLiteral("v1.5.0"));
+    EXPECT_TRUE(page->restartNote().startsWith(QStringLiteral("Waiting for LINE-A to restart with v1.5.0")));
+    // Not back yet: scanned again, still waiting.
+    const int scans = page->scansFinished();
+    ASSERT_TRUE(waitUntil([&] { return page->scansFinished() > scans; }));
+    EXPECT_TRUE(page->restartNote().startsWith(QStringLiteral("Waiting for LINE-A")));
+    page->showDevices({{1, updated}});
+    EXPECT_EQ(page->restartNote(),
+              QStringLiteral("LINE-A answers again and reports v1.5.0: the update took."));
+
+    // Back with another version: said so.
+    page->showDevices({});
+    page->awaitRestart(QStringLiteral("02:00:00:00:00:AA"), QStringLiteral("LINE-A"),
+                       QStringLiteral("v1.6.0"));
+    page->showDevices({{1, updated}});
+    EXPECT_EQ(page->restartNote(), QStringLiteral("LINE-A answers again but reports v1.5.0, not v1.6.0."));
+
+    // Never back within the wait.
+    InitialMenuOptionsPage::restartWaitMs = 0;
+    page->showDevices({});
+    page->awaitRestart(QStringLiteral("02:00:00:00:00:AA"), QStringLiteral("LINE-A"),
+                       QStringLiteral("v1.6.0"));
+    page->showDevices({});
+    EXPECT_EQ(page->restartNote(),
+              QStringLiteral("LINE-A has not answered discovery within 0 s after the update."));
+    InitialMenuOptionsPage::rescanPauseMs = pause;
+    InitialMenuOptionsPage::restartWaitMs = limit;
+}
+
 } // namespace

@@ -70,10 +70,16 @@ TEST(UpdateFirmwarePage, SelectionAndConfirmation) {
     testsupport::runTask(page.selectFile());
     EXPECT_FALSE(page.fileSelected());
     EXPECT_TRUE(ToastQueue::history().contains("Invalid firmware file"));
+    // Under the notice, the reason in plain words; gone once a file is taken.
+    auto* reason = page.findChild<QLabel*>("rejectionLabel");
+    ASSERT_TRUE(reason);
+    EXPECT_FALSE(reason->isHidden());
+    EXPECT_TRUE(reason->text().contains("not the TARVEK signature")) << reason->text().toStdString();
 
     FileDialogs::setNextPath(writeImage(dir));
     testsupport::runTask(page.selectFile());
     EXPECT_TRUE(page.fileSelected());
+    EXPECT_TRUE(reason->isHidden());
     EXPECT_TRUE(update->isEnabled());
     EXPECT_EQ(page.currentVersionText(), "v1.0.0-alpha");
     EXPECT_EQ(page.newVersionText(), "v1.1.0");

@@ -3,15 +3,20 @@
 // With TARVEK_IOCHECK_SHOT=PATH it also saves a picture of the screen with a forced output.
 
 #include "ui/iocheck/IoCheckPage.h"
+#include "link/ModbusClientImpl.h"
+#include "link/StandardModbus.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/Theme.h"
 #include "ui/widgets/StatusDot.h"
 
 #include "ScreensFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +125,105 @@ TEST(IoCheckPage, AClosedConnectionIsTriedAgainAndEndsTheForces) {
     EXPECT_TRUE(s.requests.filter(QStringLiteral("write single coil")).size() == 1)
         << s.requests.join('\n').toStdString();
     EXPECT_TRUE(s.device.registerMap().coil(2));
+}
+
+// Each output on its own: "Force on" ticked is a force to 1 and shows ticked only once the
+// confirmation was accepted and the write answered; unticked it is a release (the value from
+// before comes back, not a 0); "Force 0" forces a 0; each output's Release writes back its own
+// value and leaves the others forced. The FORCED mark does not move the row's other columns, and
+// a bar fills by the channel's full scale.
+TEST(IoCheckPage, ForcesAndReleasesOneOutputAtATime) {
+    screens_test::SimStationFixture s({"TK-206", "TK-503", "TK-403"});
+    s.connect();
+    // Outputs that hold something before the check: a release must bring that back.
+    {
+        StandardModbus modbus(s.coupler.client);
+        testsupport::runTask(modbus.writeSingleCoil(1, true)); // slot 1 channel 2
+        testsupport::runTask(modbus.writeSingleRegister(0, 1234));
+    }
+    s.requests.clear();
+    s.device.pinInput(3, 1, 23203);
+    auto* page = new IoCheckPage(s.coupler);
+    page->resize(1400, 1000);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotsShown() >= 1; }));
+    auto* on3 = page->findChild<QCheckBox*>(QStringLiteral("force_1_3"));
+    auto* on4 = page->findChild<QCheckBox*>(QStringLiteral("force_1_4"));
+    auto* off2 = page->findChild<QPushButton*>(QStringLiteral("forceOff_1_2"));
+    auto* release3 = page->findChild<QPushButton*>(QStringLiteral("release_1_3"));
+    auto* forced2 = page->findChild<QLabel*>(QStringLiteral("forced_1_2"));
+    auto* forced3 = page->findChild<QLabel*>(QStringLiteral("forced_1_3"));
+    ASSERT_TRUE(on3 && on4 && off2 && release3 && forced2 && forced3);
+    EXPECT_FALSE(release3->isEnabled());
+
+    // Cancelled: the box stays unticked and nothing is written.
+    bool tickedWhileAsked = true;
+    DialogHooks::setNextAnswer([&](QDialog* d) {
+        tickedWhileAsked = on3->isChecked();
+        d->reject();
+    });
+    on3->click();
+    ASSERT_TRUE(waitUntil([&] { return !DialogHooks::hasPending(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(tickedWhileAsked);
+    EXPECT_FALSE(on3->isChecked());
+    EXPECT_TRUE(page->check().forces().empty());
+    EXPECT_TRUE(s.requests.filter(QStringLiteral("write single coil")).isEmpty());
+
+    // Accepted: unticked while asking, ticked once the force to 1 is written.
+    const QRect boxBefore = on4->geometry();
+    tickedWhileAsked = true;
+    DialogHooks::setNextAnswer([&](QDialog* d) {
+        tickedWhileAsked = on3->isChecked();
+        d->accept();
+    });
+    on3->click();
+    ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(2) && on3->isChecked(); }));
+    EXPECT_FALSE(tickedWhileAsked);
+    ASSERT_TRUE(waitUntil([&] { return forced3->isVisible() && release3->isEnabled(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(on4->geometry(), boxBefore) << "the FORCED mark moved the other rows' columns";
+
+    // "Force 0" on channel 2 (it held 1): a force to 0, the box stays unticked.
+    off2->click();
+    ASSERT_TRUE(waitUntil([&] { return !s.device.registerMap().coil(1) && forced2->isVisible(); }));
+    EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("force_1_2"))->isChecked());
+    ASSERT_EQ(page->check().forces().size(), 2u);
+
+    // Unticking channel 3 releases it to the 0 it held and leaves channel 2 forced.
+    on3->click();
+    ASSERT_TRUE(waitUntil([&] { return page->check().forces().size() == 1u; }));
+    EXPECT_FALSE(s.device.registerMap().coil(2));
+    EXPECT_FALSE(on3->isChecked());
+    EXPECT_FALSE(forced3->isVisible());
+    EXPECT_FALSE(release3->isEnabled());
+    EXPECT_TRUE(forced2->isVisible());
+    EXPECT_EQ(page->check().forces().front().point.channel, 2);
+    EXPECT_FALSE(s.device.registerMap().coil(1));
+
+    // Channel 2's own Release brings back its 1.
+    page->findChild<QPushButton*>(QStringLiteral("release_1_2"))->click();
+    ASSERT_TRUE(waitUntil([&] { return page->check().forces().empty(); }));
+    EXPECT_TRUE(s.device.registerMap().coil(1));
+    EXPECT_FALSE(forced2->isVisible());
+
+    // A register output: forced, then released to the 1234 it held.
+    page->findChild<QSpinBox*>(QStringLiteral("force_2_1"))->setValue(3000);
+    page->requestForce(2, 1, 3000);
+    ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().holdingRegister(0) == 3000; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->findChild<QPushButton*>(QStringLiteral("release_2_1"))->isEnabled(); }));
+    page->findChild<QPushButton*>(QStringLiteral("release_2_1"))->click();
+    ASSERT_TRUE(waitUntil([&] { return page->check().forces().empty(); }));
+    EXPECT_EQ(s.device.registerMap().holdingRegister(0), 1234);
+
+    // The analog input's bar fills by its full scale (23203 of 27648), not by 65535.
+    auto* bar = page->findChild<QProgressBar*>(QStringLiteral("bar_3_In_1"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == 23203; }));
+    EXPECT_EQ(bar->maximum(), 27648);
+    // An output's bar by the 0–4095 an output takes.
+    EXPECT_EQ(page->findChild<QProgressBar*>(QStringLiteral("bar_2_Out_1"))->maximum(), 4095);
+    delete page;
+    EXPECT_FALSE(DialogHooks::hasPending());
 }

@@ -61,8 +61,10 @@ void shootAt(QWidget* window, const QSize& size, const QString& path) {
     std::printf("screenshot: %s\n", qPrintable(path));
 }
 
-// Every screen at 1400 x 800 (DIR/name) and at 1920 x 1080 (DIR/1920x1080/name), then back.
+// Every screen at 1400 x 800 (DIR/name), at 1920 x 1080 (DIR/1920x1080/name) and at 2560 x 1440
+// (DIR/2560x1440/name), then back.
 void shoot(QWidget* window, const QString& name) {
+    shootAt(window, QSize(2560, 1440), QDir(outDir).filePath(QStringLiteral("2560x1440/") + name));
     shootAt(window, QSize(1920, 1080), QDir(outDir).filePath(QStringLiteral("1920x1080/") + name));
     shootAt(window, QSize(1400, 800), QDir(outDir).filePath(name));
 }
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outDir + QStringLiteral("/1920x1080"));
+    QDir().mkpath(outDir + QStringLiteral("/2560x1440"));
 
     Tarvek coupler;
     MyApp window(coupler, QStringLiteral(TARVEK_VERSION));
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
     openFromMenu("systemConfig", "system-configuration.png");
     openFromMenu("ioConfig", "io-configuration.png");
     openFromMenu("modbusMap", "modbus-map.png");
+    openFromMenu("ioCheck", "io-check.png");
     {
         // A firmware image to show as selected.
         const QString image = QDir::temp().filePath(QStringLiteral("tarvek_fw_1.5.0.bin"));

@@ -1,5 +1,7 @@
 #include "ui/device_selection/InitialMenuOptionsPage.h"
 
+#include "firmware/FirmwareImage.h"
+
 #include "common/DeviceTexts.h"
 #include "common/Errors.h"
 #include "coupler/Tarvek.h"
@@ -23,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -232,6 +235,12 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     m_listLayout->setSpacing(10);
     m_listScroll->setWidget(m_listContent);
     lcol->addWidget(m_listScroll);
+    // After a firmware update: whether the coupler answers again, and with which version.
+    m_restartNote = new QLabel(box);
+    m_restartNote->setObjectName(QStringLiteral("restartNote"));
+    m_restartNote->setWordWrap(true);
+    m_restartNote->hide();
+    col->addWidget(m_restartNote);
     col->addWidget(listBox, 1);
 
     // 4. "Scan for Devices"
@@ -379,6 +388,70 @@ void InitialMenuOptionsPage::showDevices(const DiscoveryResult& found) {
     _isScanning = false;
     ++m_scansFinished;
     rebuildDeviceList();
+    checkAwaitedRestart();
+}
+
+int InitialMenuOptionsPage::restartWaitMs = 90000;
+int InitialMenuOptionsPage::rescanPauseMs = 1000;
+
+void InitialMenuOptionsPage::awaitRestart(const QString& mac, const QString& alias,
+                                          const QString& expectedVersion) {
+    m_awaited = AwaitedRestart{mac, alias, expectedVersion, QDeadlineTimer(restartWaitMs)};
+    showRestartNote(tr("Waiting for %1 to restart with %2 and answer discovery…").arg(alias, expectedVersion),
+                    theme::textMuted());
+    if (!_isScanning)
+        checkAwaitedRestart();
+}
+
+QString InitialMenuOptionsPage::restartNote() const {
+    return m_restartNote->isHidden() ? QString() : m_restartNote->text();
+}
+
+void InitialMenuOptionsPage::showRestartNote(const QString& text, const QColor& color) {
+    m_restartNote->setText(text);
+    m_restartNote->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(theme::css(color)));
+    m_restartNote->show();
+}
+
+void InitialMenuOptionsPage::checkAwaitedRestart() {
+    if (!m_awaited)
+        return;
+    const AwaitedRestart awaited = *m_awaited;
+    for (const auto& [number, device] : _devices) {
+        if (device.macText().compare(awaited.mac, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString reported = FirmwareVersion::text(device.verMajor, device.verMinor, device.verPatch,
+                                                       device.suffixText().trimmed());
+        m_awaited.reset();
+        if (reported == awaited.version)
+            showRestartNote(
+                tr("%1 answers again and reports %2: the update took.").arg(awaited.alias, reported),
+                theme::green());
+        else
+            showRestartNote(
+                tr("%1 answers again but reports %2, not %3.").arg(awaited.alias, reported, awaited.version),
+                theme::red());
+        return;
+    }
+    if (awaited.deadline.hasExpired()) {
+        m_awaited.reset();
+        showRestartNote(tr("%1 has not answered discovery within %2 s after the update.")
+                            .arg(awaited.alias)
+                            .arg(restartWaitMs / 1000),
+                        theme::red());
+        return;
+    }
+    // Not back yet: another scan after a pause, the list kept on screen meanwhile.
+    QPointer<InitialMenuOptionsPage> self(this);
+    QTimer::singleShot(rescanPauseMs, this, [self] {
+        if (!self || !self->m_awaited || self->_isScanning)
+            return;
+        self->_isScanning = true;
+        if (self->_devices.empty())
+            self->rebuildDeviceList();
+        runOwned(self, runScan(self), QStringLiteral("Scan for Devices failed"));
+    });
 }
 
 void InitialMenuOptionsPage::rebuildDeviceList() {

@@ -6,6 +6,7 @@
 #include "discovery/Discovery.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,6 +47,15 @@ public:
     // The grey "Identify" / factory reset pair: looks the typed address up.
     QCoro::Task<void> lookup(bool thenFactoryReset);
 
+    // After a firmware update: scans again (a pause of rescanPauseMs between scans) until the
+    // coupler with this MAC answers, at most restartWaitMs, and says whether it reports the
+    // version it was sent; its card shows what it reports.
+    void awaitRestart(const QString& mac, const QString& alias, const QString& expectedVersion);
+    static int restartWaitMs;
+    static int rescanPauseMs;
+    // The line about the awaited coupler ("" when none was awaited).
+    QString restartNote() const;
+
     bool isScanning() const { return _isScanning; }
     bool isLookingUp() const { return _isLookingUp; }
     const DiscoveryResult& devices() const { return _devices; }
@@ -77,6 +87,8 @@ private:
     static QCoro::Task<void> runLookup(QPointer<InitialMenuOptionsPage> self, bool thenFactoryReset);
     void openFactoryResetFor(int entryNumber, const DeviceInfo& device);
     void rebuildDeviceList();
+    void checkAwaitedRestart();
+    void showRestartNote(const QString& text, const QColor& color);
     void rebuildLookupPair();
     void onIpTextChanged(const QString& text);
     // Sets every scaled text size of the screen for `scale` and rebuilds the cards with it.
@@ -110,6 +122,14 @@ private:
     QHBoxLayout* m_lookupLayout = nullptr;
     QStringList m_selectedDevices;
     QPushButton* m_updateSelected = nullptr;
+    struct AwaitedRestart {
+        QString mac;
+        QString alias;
+        QString version;
+        QDeadlineTimer deadline;
+    };
+    std::optional<AwaitedRestart> m_awaited;
+    QLabel* m_restartNote = nullptr;
 };
 
 } // namespace tarvek

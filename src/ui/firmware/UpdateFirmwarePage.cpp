@@ -69,7 +69,18 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
             .arg(theme::css(theme::primary())));
     cardRow->addWidget(selectButton);
     body->addWidget(card, 0, Qt::AlignHCenter);
-    body->addSpacing(60);
+    // Under the notice that refused a file: why, in plain words.
+    rejectionLabel = new QLabel(this);
+    rejectionLabel->setObjectName(QStringLiteral("rejectionLabel"));
+    rejectionLabel->setWordWrap(true);
+    rejectionLabel->setFixedWidth(720);
+    rejectionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rejectionLabel->setStyleSheet(
+        QStringLiteral("font-size: 14px; color: %1;").arg(theme::css(theme::red())));
+    rejectionLabel->hide();
+    body->addSpacing(8);
+    body->addWidget(rejectionLabel, 0, Qt::AlignHCenter);
+    body->addSpacing(52);
 
     updateButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
                                    QStringLiteral("  Update Firmware"), this);
@@ -116,6 +127,9 @@ void UpdateFirmwarePage::refresh() {
     pathLabel->setText(
         pathLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(100, pathLabel->width())));
     pathLabel->setProperty("fullText", text);
+    rejectionLabel->setText(selection.rejection.isEmpty() ? QString()
+                                                          : tr("Not accepted: %1").arg(selection.rejection));
+    rejectionLabel->setVisible(!selection.rejection.isEmpty());
     selectButton->setEnabled(!_isUpdating);
     updateButton->setEnabled(!_isUpdating && selection.fileSelected);
 }

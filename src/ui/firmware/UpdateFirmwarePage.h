@@ -57,6 +57,7 @@ private:
     FirmwareSelection selection;
     bool _isUpdating = false;
     QLabel* pathLabel = nullptr;
+    QLabel* rejectionLabel = nullptr; // why the last file was refused
     QPushButton* selectButton = nullptr;
     QPushButton* updateButton = nullptr;
 

@@ -117,6 +117,16 @@ void ConfigScreenBuilderWidget::build() {
         auto* title = new QLabel(QStringLiteral("Ch. select"), content);
         title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #1d2630;"));
         col->addWidget(title);
+        // The module converts channel 1 up to the last enabled one: the list is always a run
+        // from channel 1, which the boxes below keep.
+        auto* rule = new QLabel(tr("This module converts channels from channel 1 up without gaps: unticking "
+                                   "a channel also unticks the channels after it, ticking one ticks those "
+                                   "before it. Channel 1 is always on."),
+                                content);
+        rule->setObjectName(QStringLiteral("contiguousNote"));
+        rule->setWordWrap(true);
+        rule->setStyleSheet(QStringLiteral("font-size: 12px; color: #546e7a;"));
+        col->addWidget(rule);
 
         auto* allBox = new QFrame(content);
         allBox->setObjectName(QStringLiteral("selectAllBox"));
@@ -168,6 +178,15 @@ void ConfigScreenBuilderWidget::build() {
             check->setObjectName(QStringLiteral("channelCheckBox%1").arg(i + 1));
             check->setEnabled(i != 0); // the first channel is always on
             line->addWidget(check);
+            if (i == 0) {
+                // Shown as the fixed choice it is.
+                name->setStyleSheet(QStringLiteral("font-size: 13px; color: #90a4ae;"));
+                check->setToolTip(tr("Channel 1 is always on"));
+                auto* fixed = new QLabel(tr("always on"), list);
+                fixed->setObjectName(QStringLiteral("alwaysOnNote"));
+                fixed->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic; color: #90a4ae;"));
+                line->addWidget(fixed);
+            }
             channelBoxes << check;
             connect(check, &QCheckBox::clicked, this, [this, i](bool on) {
                 setEnabledChannels(i, on);

@@ -76,6 +76,7 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto* sendButton = new QPushButton(QStringLiteral("Send"), content);
     sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendButton->setProperty(floatingActionProperty, true); // notices appear above it, never on it
     const QString style =
         QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px; "
                        "font-size: 20px; padding: 10px 36px; min-width: 120px; }"

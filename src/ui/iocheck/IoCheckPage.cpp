@@ -43,6 +43,18 @@ namespace {
 
 constexpr qint64 trendWindowMs = 60000;
 
+// Full scale of the bars in raw units: an analog input's nominal full-scale signal reads 27648,
+// an analog output takes 0 to 4095; temperatures show -50 to 250 °C in tenths.
+constexpr int analogInputFullScale = 27648;
+constexpr int analogOutputFullScale = 4095;
+constexpr int temperatureBarScale = 1000;
+
+QString barStyle(bool stale) {
+    return QStringLiteral("QProgressBar { background: #e6e9ee; border: none; border-radius: 3px; } "
+                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+        .arg(stale ? QStringLiteral("#c8c8c8") : theme::css(theme::primary()));
+}
+
 // The connection a confirmation was given for (only its identity); a new connection asks again.
 std::weak_ptr<const void> g_confirmedFor;
 
@@ -68,6 +80,13 @@ void IoTrendPlot::add(qint64 msecs, double value) {
     m_samples.emplace_back(msecs, value);
     while (!m_samples.empty() && m_samples.front().first < msecs - trendWindowMs)
         m_samples.pop_front();
+    update();
+}
+
+void IoTrendPlot::setStale(bool stale) {
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
     update();
 }
 
@@ -108,8 +127,12 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
             path.lineTo(x, y);
         first = false;
     }
-    p.setPen(QPen(theme::primary(), 2));
+    p.setPen(QPen(m_stale ? QColor(0xc8, 0xc8, 0xc8) : theme::primary(), 2));
     p.drawPath(path);
+    if (m_stale) {
+        p.setPen(Qt::darkGray);
+        p.drawText(area.adjusted(0, 4, -6, 0), Qt::AlignRight | Qt::AlignTop, tr("stale"));
+    }
 }
 
 // ---- page -----------------------------------------------------------------------------------
@@ -335,9 +358,14 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
             row.value->setMinimumWidth(70);
             rows->addWidget(row.value, r, 2);
             row.bar = new QProgressBar(panel);
+            row.bar->setObjectName(QStringLiteral("bar_%1_%2_%3").arg(slot).arg(kind).arg(p.channel));
             row.bar->setTextVisible(false);
             row.bar->setFixedHeight(8);
-            row.bar->setRange(0, p.isTemperature() ? 1000 : 65535);
+            row.barMax = p.isTemperature()                        ? temperatureBarScale
+                         : p.type == IoPointType::holdingRegister ? analogOutputFullScale
+                                                                  : analogInputFullScale;
+            row.bar->setRange(0, row.barMax);
+            row.bar->setStyleSheet(barStyle(false));
             rows->addWidget(row.bar, r, 3);
         }
         if (p.isOutput()) {
@@ -345,9 +373,23 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
             if (p.type == IoPointType::coil) {
                 row.coilSwitch = new QCheckBox(QStringLiteral("Force on"), panel);
                 row.coilSwitch->setObjectName(QStringLiteral("force_%1_%2").arg(slotNo).arg(channel));
-                connect(row.coilSwitch, &QCheckBox::clicked, this,
-                        [this, slotNo, channel](bool on) { requestForce(slotNo, channel, on ? 1 : 0); });
+                row.coilSwitch->setToolTip(tr("Ticked: forced to 1. Untick to release the output."));
+                // The box follows the forces, not the click: ticked once the force to 1 was
+                // confirmed and written, unticked again by a release.
+                connect(row.coilSwitch, &QCheckBox::clicked, this, [this, slotNo, channel](bool on) {
+                    refreshForceMarks();
+                    if (on)
+                        requestForce(slotNo, channel, 1);
+                    else
+                        requestRelease(slotNo, channel);
+                });
                 rows->addWidget(row.coilSwitch, r, 4);
+                row.forceOff = new QPushButton(tr("Force 0"), panel);
+                row.forceOff->setObjectName(QStringLiteral("forceOff_%1_%2").arg(slotNo).arg(channel));
+                row.forceOff->setToolTip(tr("Force this output to 0"));
+                connect(row.forceOff, &QPushButton::clicked, this,
+                        [this, slotNo, channel] { requestForce(slotNo, channel, 0); });
+                rows->addWidget(row.forceOff, r, 5);
             } else {
                 row.registerBox = new QSpinBox(panel);
                 row.registerBox->setObjectName(QStringLiteral("force_%1_%2").arg(slotNo).arg(channel));
@@ -359,11 +401,22 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
                         [this, slotNo, channel, box] { requestForce(slotNo, channel, box->value()); });
                 rows->addWidget(go, r, 5);
             }
+            row.release = new QPushButton(tr("Release"), panel);
+            row.release->setObjectName(QStringLiteral("release_%1_%2").arg(slotNo).arg(channel));
+            row.release->setToolTip(tr("Write back the value this output had before it was forced"));
+            row.release->setEnabled(false);
+            connect(row.release, &QPushButton::clicked, this,
+                    [this, slotNo, channel] { requestRelease(slotNo, channel); });
+            rows->addWidget(row.release, r, 7);
             row.forced = new QLabel(QStringLiteral("FORCED"), panel);
             row.forced->setObjectName(QStringLiteral("forced_%1_%2").arg(slotNo).arg(channel));
             row.forced->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; "
                                                      "padding: 1px 4px; font-weight: bold;")
                                           .arg(theme::css(theme::orange())));
+            // Its place is kept while hidden: showing it does not move the row's other columns.
+            QSizePolicy keep = row.forced->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            row.forced->setSizePolicy(keep);
             row.forced->hide();
             rows->addWidget(row.forced, r, 6);
         }
@@ -375,6 +428,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
         rows->addWidget(row.cell, r, 8);
         ++r;
     }
+    rows->setColumnStretch(3, 1);
     column->addLayout(rows);
 
     // Owned here until it joins the column (a slot without status bits has none to show).
@@ -500,16 +554,17 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
         }
         if (row.value) {
             row.value->setEnabled(!v.stale);
-            row.bar->setEnabled(!v.stale);
+            showRowStale(row, v.stale);
             if (v.stale) {
                 row.value->setText(QStringLiteral("-"));
                 row.value->setToolTip(QStringLiteral("stale: ") + v.reason);
             } else if (p.isTemperature()) {
                 row.value->setText(temperatureText(p, *v.number));
-                row.bar->setValue(std::clamp(int((*v.number + 50.0) / 300.0 * 1000.0), 0, 1000));
+                row.bar->setValue(std::clamp(int((*v.number + 50.0) / 300.0 * temperatureBarScale), 0,
+                                             temperatureBarScale));
             } else {
                 row.value->setText(QString::number(qint64(*v.number)));
-                row.bar->setValue(int(*v.number));
+                row.bar->setValue(std::clamp(int(*v.number), 0, row.barMax));
             }
         }
     }
@@ -535,6 +590,8 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
     // The trend of the chosen channel.
     if (m_trendChoice->currentIndex() >= 0) {
         const size_t k = size_t(m_trendChoice->currentData().toInt());
+        if (k < snap.values.size())
+            m_trend->setStale(snap.values[k].stale);
         if (k < snap.values.size() && !snap.values[k].stale && snap.values[k].number) {
             double v = *snap.values[k].number;
             const IoPoint& p = list.points[k];
@@ -561,6 +618,9 @@ void IoCheckPage::refreshForceMarks() {
             });
         const bool forced = force != m_check->forces().end();
         row.forced->setVisible(forced);
+        row.forced->setToolTip(forced ? tr("Forced to %1").arg(force->value) : QString());
+        if (row.release)
+            row.release->setEnabled(forced);
         if (row.coilSwitch)
             row.coilSwitch->setChecked(forced && force->value != 0);
         if (row.registerBox && forced)
@@ -573,8 +633,33 @@ void IoCheckPage::requestForce(int slot, int channel, double value) {
     m_running.emplace(forceFlow(slot, channel, value));
 }
 
+void IoCheckPage::requestRelease(int slot, int channel) {
+    m_running.emplace(releaseOneFlow(slot, channel));
+}
+
 void IoCheckPage::releaseAll() {
     m_running.emplace(releaseFlow());
+}
+
+void IoCheckPage::showRowStale(PointRow& row, bool stale) {
+    if (!row.bar || row.stale == stale)
+        return;
+    row.stale = stale;
+    row.bar->setEnabled(!stale);
+    row.bar->setStyleSheet(barStyle(stale));
+}
+
+QCoro::Task<void> IoCheckPage::releaseOneFlow(int slot, int channel) {
+    QPointer<IoCheckPage> self(this);
+    try {
+        auto released = m_check->release(slot, channel);
+        co_await released;
+    } catch (const std::exception& e) {
+        if (self)
+            showToast(self, tr("Not released: %1").arg(errorText(e)), theme::red(), 8);
+    }
+    if (self)
+        refreshForceMarks();
 }
 
 QCoro::Task<void> IoCheckPage::forceFlow(int slot, int channel, double value) {

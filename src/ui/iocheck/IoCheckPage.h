@@ -39,6 +39,9 @@ public:
     explicit IoTrendPlot(QWidget* parent = nullptr);
     void clear();
     void add(qint64 msecs, double value);
+    // Greys the line out while the channel's block is stale (the last values stay drawn).
+    void setStale(bool stale);
+    bool isStale() const { return m_stale; }
     int sampleCount() const { return int(m_samples.size()); }
     QSize sizeHint() const override { return {600, 140}; }
 
@@ -47,6 +50,7 @@ protected:
 
 private:
     std::deque<std::pair<qint64, double>> m_samples;
+    bool m_stale = false;
 };
 
 class IoCheckPage : public QWidget {
@@ -67,6 +71,8 @@ public:
 
     // Forces an output through the same path as its control (confirmation included).
     void requestForce(int slot, int channel, double value);
+    // Writes back what one output held before it was forced (nothing when it is not forced).
+    void requestRelease(int slot, int channel);
     void releaseAll();
 
     // Checkout mode (ui/checkout/CheckoutPanel) hooks into the screen: a box at the end of point
@@ -95,8 +101,12 @@ private:
         QLabel* value = nullptr;
         QProgressBar* bar = nullptr;
         QLabel* forced = nullptr;
-        QCheckBox* coilSwitch = nullptr;
+        QCheckBox* coilSwitch = nullptr; // ticked: forced to 1
+        QPushButton* forceOff = nullptr; // forces a coil to 0
+        QPushButton* release = nullptr;  // releases this output
         QSpinBox* registerBox = nullptr;
+        int barMax = 0;     // the bar's full scale in raw units
+        bool stale = false; // as last shown
     };
     struct StatusRow {
         StatusDot* lamp = nullptr;
@@ -109,6 +119,8 @@ private:
     QCoro::Task<void> cycle();
     QCoro::Task<void> forceFlow(int slot, int channel, double value);
     QCoro::Task<void> releaseFlow();
+    QCoro::Task<void> releaseOneFlow(int slot, int channel);
+    void showRowStale(PointRow& row, bool stale);
     void showSnapshot(const iocheck::IoSnapshot& snap);
     void showLink(const iocheck::IoLinkWatch::Step& step);
     void applyLateLimit();

@@ -56,15 +56,21 @@ QWidget* makePanel(const QString& imagePath, const QString& badge,
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(6);
-    QLabel* picture = formparts::makeModulePicture(imagePath, 170, 500, panel);
-    auto* mark = new QLabel(badge, picture);
+    // The position badge above the picture, not on it.
+    auto* left = new QWidget(panel);
+    auto* leftCol = new QVBoxLayout(left);
+    leftCol->setContentsMargins(0, 0, 0, 0);
+    leftCol->setSpacing(4);
+    auto* mark = new QLabel(badge, left);
     mark->setObjectName(QStringLiteral("positionBadge"));
     mark->setAlignment(Qt::AlignCenter);
     mark->setFixedSize(34, 34);
-    mark->move(3, 3);
     mark->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; font-size: 17px;")
                             .arg(theme::css(theme::primaryDark())));
-    row->addWidget(picture, 0, Qt::AlignTop);
+    leftCol->addWidget(mark, 0, Qt::AlignLeft);
+    QLabel* picture = formparts::makeModulePicture(imagePath, 170, 500 - 38, left);
+    leftCol->addWidget(picture, 0, Qt::AlignTop);
+    row->addWidget(left, 0, Qt::AlignTop);
 
     auto* scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -110,7 +116,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
         QStringLiteral("QWidget#mapContent { background: %1; }").arg(theme::css(theme::surface())));
     scroll->setWidget(content);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(8, 16, 8, 88); // room for the floating button
+    col->setContentsMargins(8, 16, 8, 16);
     col->setSpacing(16);
 
     // Rows: (coupler, slot 1), (2, 3), (4, 5), (6, 7), (8).
@@ -161,8 +167,17 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
                        "font-size: 15px; font-weight: 600; padding: 12px 24px; }"
                        "QPushButton:hover { background: %2; }")
             .arg(theme::css(theme::primary()), theme::css(theme::primaryDark())));
-    button->adjustSize();
-    button->raise();
+    // In a bar of its own under the map, never over a table.
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("mapFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(QStringLiteral("QWidget#mapFooter { background: white; border-top: 1px solid %1; }")
+                              .arg(theme::css(theme::border())));
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(16, 8, 28, 8);
+    footerRow->addStretch(1);
+    footerRow->addWidget(button);
+    outer->addWidget(footer);
     exportButton = button;
     button->setProperty(floatingActionProperty, true);
     connect(button, &QPushButton::clicked, this,
@@ -175,11 +190,6 @@ QList<QStringList> MbMapPage::panelRows() const {
 
 void MbMapPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (exportButton) {
-        exportButton->adjustSize();
-        exportButton->move(width() - exportButton->width() - 28, height() - exportButton->height() - 24);
-        exportButton->raise();
-    }
 }
 
 QCoro::Task<bool> MbMapPage::exportMap() {

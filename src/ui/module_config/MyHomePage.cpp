@@ -175,6 +175,8 @@ void MyHomePage::rebuild() {
                         return;
                     if (self->coupler.isConnected)
                         self->coupler.context = ContextOptions::onlineMode;
+                    self->m_stationFile.clear();
+                    self->m_offlineFrom.clear();
                     self->rebuild();
                 },
                 m_content);
@@ -184,6 +186,7 @@ void MyHomePage::rebuild() {
         }
         m_content->show();
     }
+    showStationHeader();
     m_menu->setItemEnabled(itemEnabledFor(coupler));
     _buildFloatingActionButton();
     layoutBody();
@@ -212,8 +215,17 @@ void MyHomePage::layoutBody() {
 }
 
 bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_body && event->type() == QEvent::Resize)
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        // Taller room, taller containers: the station row is built again at the new size.
+        auto* row = m_content && !m_selection
+                        ? m_content->findChild<QWidget*>(QStringLiteral("couplerContainer"))
+                        : nullptr;
+        if (row && row->height() != containerHeightFor(m_body->height())) {
+            _handleSideMenuWidthChange(_sideMenuWidth);
+            return QWidget::eventFilter(watched, event);
+        }
         layoutBody();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -241,6 +253,7 @@ void MyHomePage::_handleSideMenuWidthChange(double width) {
         m_content->deleteLater();
         m_content = buildModuleConfiguration();
         m_content->show();
+        showStationHeader();
     }
     layoutBody();
 }

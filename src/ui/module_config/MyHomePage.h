@@ -81,6 +81,16 @@ public:
 
     // The colour of the status dot for a coupler state (its text: couplertexts::statusText).
     static QColor statusDotColor(const Tarvek& coupler);
+    // The height of the station row's containers for a page body of this height (they grow on
+    // larger screens).
+    static int containerHeightFor(int bodyHeight);
+
+    // The station screen's header: which coupler this is and whether it is online
+    // ("LINE-A · 198.18.0.10 · Online"); offline, the file last opened or written, or "not saved"
+    // ("Offline · line-a.tarvek"), after the coupler's name when the connection to it was lost.
+    QString stationHeaderText() const;
+    // The station file last opened or written (empty: none).
+    QString stationFile() const { return m_stationFile; }
 
     AppSideMenu* sideMenu() const { return m_menu; }
     InitialMenuOptionsPage* deviceSelection() const { return m_selection; }
@@ -106,6 +116,7 @@ private:
     void _buildFloatingActionButton();
     void watchLink();
     void handleConnectionLost(const QString& reason);
+    void showStationHeader();
 
     Tarvek& coupler;
     QString title;
@@ -125,6 +136,8 @@ private:
     // A connection is shown online (set by watchLink, cleared when the user disconnects or the
     // loss has been handled): a loss is reported once per connection.
     bool m_linkUp = false;
+    QString m_stationFile; // last opened or written (the header names it)
+    QString m_offlineFrom; // "LINE-A · 198.18.0.10": the coupler the offline station was read from
 };
 
 } // namespace tarvek

@@ -58,6 +58,8 @@ QCoro::Task<DhcpAnswer> askDhcpQuestion(QPointer<QWidget> context) {
 
 void MyHomePage::onDisconnect() {
     m_linkUp = false;
+    m_stationFile.clear();
+    m_offlineFrom.clear();
     coupler.slots.clear();
     if (coupler.isConnected)
         coupler.disconnect();
@@ -137,10 +139,19 @@ void MyHomePage::_handleUpdateFirmware() {
         return;
     }
     QPointer<MyHomePage> self(this);
-    auto* page = new UpdateFirmwarePage(coupler, [self] {
-        if (self)
-            self->rebuild();
+    // Once updated, the device list watches for this coupler to answer again with the new version.
+    auto shown = std::make_shared<QPointer<UpdateFirmwarePage>>();
+    const QString mac = coupler.mac;
+    const QString alias = coupler.alias;
+    auto* page = new UpdateFirmwarePage(coupler, [self, shown, mac, alias] {
+        if (!self)
+            return;
+        const QString version = *shown ? (*shown)->newVersionText() : QString();
+        self->rebuild();
+        if (self->deviceSelection() && !version.isEmpty())
+            self->deviceSelection()->awaitRestart(mac, alias, version);
     });
+    *shown = page;
     pushPage(this, page);
     QPointer<UpdateFirmwarePage> guard(page);
     connect(page, &UpdateFirmwarePage::returnHomeRequested, page, [guard] {
@@ -169,16 +180,19 @@ QCoro::Task<void> MyHomePage::runExport(QPointer<MyHomePage> self) {
         co_return;
     QCoro::Task<QString> asking = FileDialogs::saveFileName(
         self, request->title, QDir(request->initialFolder).filePath(request->suggestedName),
-        dialogFilter(request->filter));
+        dialogFilter(request->filter), [](const QString& typed) { return withConfigExtension(typed); });
     const QString path = co_await std::move(asking);
     if (!self || path.isEmpty())
         co_return;
     const FileOpResult r = exportConfiguration(
         self->coupler, [path](const SaveDialogRequest&) -> std::optional<QString> { return path; },
         toastSink(self));
-    if (r == FileOpResult::done && self)
+    if (r == FileOpResult::done && self) {
+        self->m_stationFile = withConfigExtension(path);
+        self->showStationHeader();
         if (AppSettings* settings = AppSettings::find(self))
             settings->addRecentFile(AppSettings::stationFiles, withConfigExtension(path));
+    }
 }
 
 QCoro::Task<void> MyHomePage::_handleImportConfiguration() {
@@ -239,6 +253,10 @@ QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline,
     const FileOpResult r = offline ? tarvek::openOfflineConfiguration(self->coupler, chosen, toastSink(self))
                                    : importConfiguration(self->coupler, chosen, toastSink(self));
     if (r == FileOpResult::done && self) {
+        if (offline) {
+            self->m_stationFile = path;
+            self->m_offlineFrom.clear();
+        }
         if (AppSettings* settings = AppSettings::find(self))
             settings->addRecentFile(AppSettings::stationFiles, path);
         self->rebuild();
@@ -259,7 +277,8 @@ QCoro::Task<QDialog*> MyHomePage::_handleCompareWithFile() {
     Tarvek fromFile;
     const compare::LoadResult loaded = compare::loadStationFile(fromFile, path);
     if (!loaded.ok) {
-        showToast(self, loaded.error, theme::red(), 3);
+        // The same words as opening the file gives.
+        showToast(self, loaded.notice.isEmpty() ? loaded.error : loaded.notice, theme::red(), 3);
         co_return nullptr;
     }
     const QString here = self->coupler.context == ContextOptions::offlineMode
@@ -286,8 +305,11 @@ QCoro::Task<void> MyHomePage::runCreateOffline(QPointer<MyHomePage> self) {
     if (!self)
         co_return;
     const FileOpResult r = tarvek::createOfflineConfiguration(self->coupler, [added] { return added; });
-    if (r == FileOpResult::done)
+    if (r == FileOpResult::done) {
+        self->m_stationFile.clear();
+        self->m_offlineFrom.clear();
         self->rebuild();
+    }
 }
 
 } // namespace tarvek

@@ -59,8 +59,11 @@ void MyHomePage::handleConnectionLost(const QString& reason) {
     coupler.disconnect();
     // The station stays on screen as offline work: it can still be looked at and exported, and
     // nothing of it reaches a device until the user connects again.
-    if (!coupler.slots.empty())
+    if (!coupler.slots.empty()) {
         coupler.context = ContextOptions::offlineMode;
+        m_offlineFrom = (coupler.alias.isEmpty() ? tr("(no alias)") : coupler.alias) +
+                        QStringLiteral(" \u00b7 ") + coupler.ip;
+    }
     if (stack && stack->home() == this)
         stack->popToHome();
     showToast(this, QStringLiteral("Connection lost: ") + reason, theme::red(), 5);

@@ -18,30 +18,57 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/StatusDot.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvek {
 
 namespace {
-constexpr int containerHeight = 500;
+// The containers' height: 500 at the smallest window, growing with the room below the heading on
+// larger screens (set when the row is built); widths grow in proportion.
+constexpr int baseContainerHeight = 500;
+int containerHeight = baseContainerHeight;
+int scaled(int width) {
+    return width * containerHeight / baseContainerHeight;
+}
 
 // The picture of a container: fits inside the container's border (up to 3 wide, top and bottom)
 // with a few pixels to spare, so that the whole housing shows.
-QLabel* picture(const QString& path, int w, int h, QWidget* parent) {
+// The coupler picture with its PWR and RUN lamps grey (no device behind the station on screen).
+QPixmap withLampsOff(QPixmap pm) {
+    // Where the picture (340 × 1000) draws them: circles of radius 12 at x 250, y 222 and 272.
+    const double sx = pm.width() / 340.0, sy = pm.height() / 1000.0;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x8a, 0x94, 0xa3), 2 * sx));
+    p.setBrush(QColor(0xcf, 0xd4, 0xda));
+    for (const int y : {222, 272})
+        p.drawEllipse(QPointF(250 * sx, y * sy), 13 * sx, 13 * sy);
+    return pm;
+}
+
+QLabel* picture(const QString& path, int w, int h, QWidget* parent, bool lampsOff = false) {
     h -= 12;
     auto* l = new QLabel(parent);
     l->setObjectName(QStringLiteral("picture"));
     l->setFixedSize(w, h);
     l->setAlignment(Qt::AlignCenter);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QPixmap pm = loadAsset(path);
+    l->setProperty("lampsOff", lampsOff);
+    QPixmap pm = loadAsset(path);
+    if (lampsOff && !pm.isNull())
+        pm = withLampsOff(pm);
     if (pm.isNull())
         l->setPixmap(iconPixmap(IconKind::brokenImage, theme::grey(), 50));
     else
@@ -74,19 +101,30 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     page->setObjectName(QStringLiteral("moduleConfigurationPage"));
     page->setStyleSheet(QStringLiteral("QWidget#moduleConfigurationPage { background: %1; }")
                             .arg(theme::css(theme::surface())));
+    containerHeight = containerHeightFor(m_body->height());
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(int(_sideMenuWidth) + 28, 22, 28, 90);
     col->setSpacing(16);
     auto* heading = new QLabel(QStringLiteral("Module Configuration"), page);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 600; color: #1d2530;"));
-    col->addWidget(heading);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(18);
+    headingRow->addWidget(heading);
+    // Which coupler the station is, and whether it is online, at all times.
+    auto* station = new QLabel(page);
+    station->setObjectName(QStringLiteral("stationHeader"));
+    station->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    station->setStyleSheet(QStringLiteral("font-size: 17px; color: #1d2530;"));
+    headingRow->addWidget(station, 0, Qt::AlignBottom);
+    headingRow->addStretch(1);
+    col->addLayout(headingRow);
 
     m_row = new QScrollArea(page);
     m_row->setObjectName(QStringLiteral("stationRow"));
     m_row->setWidgetResizable(true);
     m_row->setFrameShape(QFrame::NoFrame);
-    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->setStyleSheet(QStringLiteral(
         "QScrollArea#stationRow { background: transparent; }"
@@ -138,6 +176,41 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     return scroll;
 }
 
+QString MyHomePage::stationHeaderText() const {
+    const QString dot = QStringLiteral(" \u00b7 ");
+    if (coupler.isConnected && coupler.context != ContextOptions::offlineMode) {
+        QString text = (coupler.alias.isEmpty() ? tr("(no alias)") : coupler.alias) + dot + coupler.ip + dot +
+                       tr("Online");
+        if (!m_stationFile.isEmpty())
+            text += dot + tr("exported to %1").arg(QFileInfo(m_stationFile).fileName());
+        return text;
+    }
+    QString text = m_offlineFrom.isEmpty() ? QString() : m_offlineFrom + dot;
+    text += tr("Offline") + dot +
+            (m_stationFile.isEmpty() ? tr("not saved") : QFileInfo(m_stationFile).fileName());
+    return text;
+}
+
+void MyHomePage::showStationHeader() {
+    auto* label = m_content ? m_content->findChild<QLabel*>(QStringLiteral("stationHeader")) : nullptr;
+    if (!label)
+        return;
+    const bool online = coupler.isConnected && coupler.context != ContextOptions::offlineMode;
+    const QString text = stationHeaderText();
+    const QColor tone = online ? theme::green() : theme::grey();
+    label->setText(QStringLiteral("<span style=\"color: %1;\">\u25cf</span> %2")
+                       .arg(theme::css(tone), text.toHtmlEscaped()));
+    label->setToolTip(m_stationFile.isEmpty() ? QString() : QDir::toNativeSeparators(m_stationFile));
+    label->setAccessibleName(text);
+}
+
+int MyHomePage::containerHeightFor(int bodyHeight) {
+    // The heading, the row's margins and scroll bar and the floating button take about 250 px;
+    // steps of 20 px, so that a window being resized rebuilds the row only now and then.
+    const int room = (bodyHeight - 250) / 20 * 20;
+    return std::clamp(room, baseContainerHeight, 860);
+}
+
 QColor MyHomePage::statusDotColor(const Tarvek& c) {
     switch (couplertexts::statusTone(c)) {
     case couplertexts::StatusTone::pending:
@@ -157,7 +230,7 @@ QColor MyHomePage::statusDotColor(const Tarvek& c) {
 QWidget* MyHomePage::_buildTarvekContainer() {
     auto* frame = new ContainerFrame(_isCouplerExpanded);
     frame->setObjectName(QStringLiteral("couplerContainer"));
-    frame->setFixedSize(_isCouplerExpanded ? 550 : 180, containerHeight);
+    frame->setFixedSize(scaled(_isCouplerExpanded ? 550 : 180), containerHeight);
     QPointer<MyHomePage> self(this);
     frame->onTap = [self] {
         if (self)
@@ -168,7 +241,8 @@ QWidget* MyHomePage::_buildTarvekContainer() {
     row->setSpacing(0);
     if (_isCouplerExpanded)
         row->setContentsMargins(5, 0, 24, 0); // room for the status dot beside the card
-    row->addWidget(picture(couplerImagePath, 170, containerHeight, frame), 0,
+    const bool online = coupler.isConnected && coupler.context != ContextOptions::offlineMode;
+    row->addWidget(picture(couplerImagePath, scaled(170), containerHeight, frame, !online), 0,
                    Qt::AlignLeft | Qt::AlignVCenter);
     if (_isCouplerExpanded)
         row->addWidget(_buildConfigCard(), 1);
@@ -184,7 +258,7 @@ QWidget* MyHomePage::_buildTarvekContainer() {
 QWidget* MyHomePage::_buildConfigCard() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("configCard"));
-    scroll->setFixedWidth(340);
+    scroll->setFixedWidth(scaled(340));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea#configCard { background: transparent; }"));
@@ -294,7 +368,7 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
     const bool analog = cfg.analogInputsBytes > 0 || cfg.analogOutputsBytes > 0;
     auto* frame = new ContainerFrame(selected);
     frame->setObjectName(QStringLiteral("slotContainer_%1").arg(index));
-    frame->setFixedSize(selected ? (analog ? 500 : 400) : 150, containerHeight);
+    frame->setFixedSize(scaled(selected ? (analog ? 500 : 400) : 150), containerHeight);
     QPointer<MyHomePage> self(this);
     frame->onTap = [self, index] {
         if (self)
@@ -303,7 +377,8 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(5, 0, 5, 0);
     row->setSpacing(6);
-    row->addWidget(picture(slot.imagePath, 140, containerHeight, frame), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(picture(slot.imagePath, scaled(140), containerHeight, frame), 0,
+                   Qt::AlignLeft | Qt::AlignVCenter);
     if (selected) {
         if (analog) {
             // The module's own view, scaled down to the room beside the picture.
@@ -350,7 +425,7 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
 QWidget* MyHomePage::buildAddSlotTile() {
     auto* frame = new ContainerFrame(false);
     frame->setObjectName(QStringLiteral("addSlotButton"));
-    frame->setFixedSize(140, containerHeight);
+    frame->setFixedSize(scaled(140), containerHeight);
     QPointer<MyHomePage> self(this);
     frame->onTap = [self] {
         if (!self)

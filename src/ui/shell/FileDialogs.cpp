@@ -3,8 +3,12 @@
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <deque>
@@ -44,7 +48,30 @@ void rememberFolder(QWidget* parent, const QString& title, const QString& path) 
         settings->setLastFolder(title, QFileInfo(path).absolutePath());
 }
 
-QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString filter, bool save) {
+// Under the name field of a save dialog: the name the file will be written under.
+void showFinalName(QFileDialog* dialog, std::function<QString(const QString&)> finalPath) {
+    // The dialog's own widgets: the platform's dialog has no room for the line.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!grid || !edit)
+        return;
+    auto* label = new QLabel(dialog);
+    label->setObjectName(QStringLiteral("finalNameLabel"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(label, grid->rowCount(), 0, 1, -1);
+    auto update = [label, finalPath = std::move(finalPath)](const QString& typed) {
+        const QString name = typed.trimmed();
+        label->setText(name.isEmpty() ? QString()
+                                      : QCoreApplication::translate("FileDialogs", "Will be saved as: %1")
+                                            .arg(QFileInfo(finalPath(name)).fileName()));
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, label, update);
+    update(edit->text());
+}
+
+QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString filter, bool save,
+                         std::function<QString(const QString&)> finalPath = {}) {
     QPointer<QWidget> owner(parent);
     QString path;
     if (takeNext(&path)) {
@@ -56,6 +83,8 @@ QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString 
     dialog->setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && finalPath)
+        showFinalName(dialog, std::move(finalPath));
     const QFileInfo info(start);
     if (save && !start.isEmpty() && !info.isDir()) {
         dialog->setDirectory(info.absolutePath());
@@ -77,8 +106,10 @@ QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString 
 }
 } // namespace
 
-QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString suggestedPath, QString filter) {
-    return ask(parent, std::move(title), std::move(suggestedPath), std::move(filter), true);
+QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString suggestedPath, QString filter,
+                                  std::function<QString(const QString&)> finalPath) {
+    return ask(parent, std::move(title), std::move(suggestedPath), std::move(filter), true,
+               std::move(finalPath));
 }
 
 QCoro::Task<QString> openFileName(QWidget* parent, QString title, QString folder, QString filter) {

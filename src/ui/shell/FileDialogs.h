@@ -10,11 +10,16 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace tarvek::FileDialogs {
 
-QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString suggestedPath, QString filter);
+// `finalPath`, when given, turns a typed name into the path that will be written (an extension the
+// program adds): the dialog shows that final name under the name field while the user types.
+QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString suggestedPath, QString filter,
+                                  std::function<QString(const QString&)> finalPath = {});
 QCoro::Task<QString> openFileName(QWidget* parent, QString title, QString folder, QString filter);
 
 // Test hook: the next dialog returns `path` at once ("" = cancelled) instead of opening. Queued.

@@ -86,9 +86,12 @@ void ToastQueue::showNext() {
         m_label->setGraphicsEffect(shadow);
     }
     m_label->setText(item.message);
-    m_label->setStyleSheet(QStringLiteral("QLabel#toast { background: %1; color: white; border-radius: 6px;"
-                                          " font-size: 14px; font-weight: 500; }")
-                               .arg(theme::css(item.color)));
+    // White on dark notices; dark text on light ones (light green), which white would not contrast.
+    const bool light = qGray(item.color.rgb()) > 130;
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel#toast { background: %1; color: %2; border-radius: 6px;"
+                       " font-size: 14px; font-weight: 500; }")
+            .arg(theme::css(item.color), light ? QStringLiteral("#14210a") : QStringLiteral("white")));
     place();
     m_label->show();
     m_label->raise();

@@ -113,7 +113,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
 
     auto* body = new QVBoxLayout;
     // The bottom margin is the snack bar's place: a notice never covers the form or its buttons.
-    body->setContentsMargins(300, 40, 300, snackRoom);
+    body->setContentsMargins(300, 20, 300, snackRoom);
     outer->addLayout(body, 1);
 
     auto* box = new QFrame(this);
