@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,10 +67,14 @@ QString ipFieldStyle(double s) {
         .arg(theme::css(theme::primary()));
 }
 
-QString timeoutFieldStyle(double s) {
-    return QStringLiteral("QSpinBox { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
-                          " padding: 8px 6px; font-size: %1px; }")
-        .arg(scaledSize(14, s, 16, 20));
+// The reply timeout's text size. No style sheet: a style sheet frame on a spin box takes its arrows
+// away; the style draws frame, arrows and focus ring (in the highlight colour) itself.
+void setTimeoutFieldSize(QWidget* field, double s) {
+    QFont f = field->font();
+    f.setPixelSize(scaledSize(14, s, 16, 20));
+    field->setFont(f);
+    field->setMinimumHeight(scaledSize(14, s, 16, 20) + 22);
+    field->setMinimumWidth(scaledSize(14, s, 16, 20) * 5);
 }
 
 QString scanButtonStyle(double s) {
@@ -95,6 +100,15 @@ quint64 addressKey(const QString& ip) {
     return key;
 }
 } // namespace
+
+void discardWidget(QWidget* w) {
+    // Hidden at once, so a widget replaced before the event loop runs never stays drawn under or
+    // over its successor. Deleted from the event loop by a zero timer: a deferred delete posted
+    // before the application's event loop starts waits until that loop returns (Qt 6.4), which
+    // left the first screen's replaced buttons drawn and clickable until the screen went.
+    w->hide();
+    QTimer::singleShot(0, w, [w] { delete w; });
+}
 
 InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected,
                                                QWidget* parent)
@@ -185,7 +199,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     timeout->setSuffix(QStringLiteral(" s"));
     timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
     timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
-    timeout->setStyleSheet(timeoutFieldStyle(s));
+    setTimeoutFieldSize(timeout, s);
     m_timeoutField = timeout;
     connect(timeout, &QSpinBox::valueChanged, this, [this](int seconds) {
         m_coupler.requestTimeoutMs = seconds * 1000;
@@ -322,7 +336,7 @@ void InitialMenuOptionsPage::applyTextScale(double scale) {
     m_fieldLabel->setStyleSheet(fieldLabelStyle(scale));
     m_timeoutLabel->setStyleSheet(fieldLabelStyle(scale));
     _ipController->setStyleSheet(ipFieldStyle(scale));
-    m_timeoutField->setStyleSheet(timeoutFieldStyle(scale));
+    setTimeoutFieldSize(m_timeoutField, scale);
     m_manualConnect->setStyleSheet(connectButtonStyle(scale));
     m_scanButton->setStyleSheet(scanButtonStyle(scale));
     if (!_isLookingUp)
@@ -384,7 +398,7 @@ void InitialMenuOptionsPage::showDevices(const DiscoveryResult& found) {
 void InitialMenuOptionsPage::rebuildDeviceList() {
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            discardWidget(item->widget());
         delete item;
     }
     if (_devices.empty()) {

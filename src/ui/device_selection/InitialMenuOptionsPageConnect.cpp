@@ -31,7 +31,7 @@ namespace tarvek {
 void InitialMenuOptionsPage::rebuildLookupPair() {
     while (QLayoutItem* item = m_lookupLayout->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            discardWidget(item->widget());
         delete item;
     }
     if (_isLookingUp) {
