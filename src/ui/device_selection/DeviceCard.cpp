@@ -9,6 +9,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,7 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     setObjectName(QStringLiteral("deviceCard"));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     const int textPx = scaledSize(14, textScale, 18, 22);
     setStyleSheet(
         QStringLiteral("QFrame#deviceCard { background: white; border: 1px solid %1; border-radius: 8px; }"
@@ -164,6 +166,15 @@ void DeviceCard::enterEvent(QEnterEvent*) {
 }
 void DeviceCard::leaveEvent(QEvent*) {
     setHovered(false);
+}
+
+void DeviceCard::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && !e->isAutoRepeat()) {
+        mousePressEvent(nullptr);
+        return;
+    }
+    QFrame::keyPressEvent(e);
 }
 
 void DeviceCard::mousePressEvent(QMouseEvent*) {

@@ -7,6 +7,7 @@
 #include "ui/device_selection/DeviceText.h"
 #include "ui/firmware/FleetFirmwareDialog.h"
 #include "ui/shell/AppSettings.h"
+#include "ui/shell/Keyboard.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -255,6 +256,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     scanButton->setIconSize(QSize(22, 22));
     scanButton->setCursor(Qt::PointingHandCursor);
     scanButton->setStyleSheet(scanButtonStyle(s));
+    scanButton->setToolTip(withShortcut(tr("Scan for Devices"), QStringLiteral("scan")));
     m_scanButton = scanButton;
     connect(scanButton, &QPushButton::clicked, this, &InitialMenuOptionsPage::scan);
     col->addWidget(scanButton, 0, Qt::AlignHCenter);
@@ -283,6 +285,8 @@ void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
     // window that remembers them.
     if (!m_recalledAddress) {
         m_recalledAddress = true;
+        // The keyboard starts in the address field.
+        _ipController->setFocus(Qt::OtherFocusReason);
         if (const AppSettings* settings = AppSettings::find(this)) {
             if (auto* timeout = qobject_cast<QSpinBox*>(m_timeoutField))
                 timeout->setValue(settings->replyTimeoutSeconds(timeout->value()));
@@ -454,6 +458,12 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
     connect(m_updateSelected, &QPushButton::clicked, this, [this] { openFleetFirmware(); });
     m_listLayout->addWidget(m_updateSelected, 0, Qt::AlignLeft);
     m_listLayout->addStretch(1);
+    // Tab from the address field: its Connect, the reply timeout, then the first card's Connect.
+    setTabOrder(_ipController, m_manualConnect);
+    setTabOrder(m_manualConnect, m_timeoutField);
+    if (QWidget* firstRow = m_listLayout->itemAt(0)->widget())
+        if (auto* connect = firstRow->findChild<QPushButton*>(QStringLiteral("connectButton")))
+            setTabOrder(m_timeoutField, connect);
 }
 
 QStringList InitialMenuOptionsPage::selectedDevices() const {
