@@ -131,17 +131,26 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
             .arg(theme::css(theme::green()))
             .arg(scaledSize(14, textScale, 17, 22)));
     const QString address = m_device.ip;
+    // What a screen reader says: which coupler each control acts on.
+    const QString who = QStringLiteral("%1, %2").arg(_extractAlias(m_device), address);
+    setAccessibleName(who);
+    connectButton->setAccessibleName(tr("Connect to %1").arg(who));
+    connectButton->setAccessibleDescription(tr("Reads the station of this coupler and shows it"));
     connect(connectButton, &QPushButton::clicked, this, [actions, address] {
         if (actions.connect)
             actions.connect(address);
     });
     row->addWidget(connectButton);
 
-    row->addWidget(new BlinkLedButton(m_device.mac, QStringLiteral("Identify"), 1.2 * textScale, this));
+    auto* identify = new BlinkLedButton(m_device.mac, QStringLiteral("Identify"), 1.2 * textScale, this);
+    identify->setAccessibleName(tr("Identify %1").arg(who));
+    identify->setAccessibleDescription(tr("Blinks the coupler's LED"));
+    row->addWidget(identify);
 
     auto* reset = new QToolButton(this);
     reset->setObjectName(QStringLiteral("factoryResetButton"));
     reset->setToolTip(QStringLiteral("Factory Reset"));
+    reset->setAccessibleName(tr("Factory reset %1").arg(who));
     reset->setIcon(icon(IconKind::warning, theme::red(), 26));
     reset->setIconSize(QSize(26, 26));
     reset->setAutoRaise(true);

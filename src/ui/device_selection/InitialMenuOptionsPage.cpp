@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +173,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     fcol->addWidget(fieldLabel);
     _ipController = new QLineEdit(fieldBox);
     _ipController->setObjectName(QStringLiteral("manualIpField"));
+    _ipController->setAccessibleName(tr("Manual IP Address Connection"));
+    _ipController->setAccessibleDescription(tr("The coupler's IPv4 address; Enter connects to it"));
     _ipController->setMaxLength(16);
     _ipController->setMaximumWidth(300);
     _ipController->setMinimumWidth(240);
@@ -182,6 +185,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     mrow->addWidget(fieldBox);
     auto* manualConnect = connectButton(s, manual);
     manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
+    manualConnect->setAccessibleName(tr("Connect to the address typed"));
     connect(manualConnect, &QPushButton::clicked, this, [this] { startConnect(std::nullopt); });
     m_manualConnect = manualConnect;
     mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
@@ -196,12 +200,14 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     tcol->addWidget(timeoutLabel);
     auto* timeout = new QSpinBox(timeoutBox);
     timeout->setObjectName(QStringLiteral("requestTimeoutField"));
+    timeout->setAccessibleName(tr("Reply Timeout"));
     timeout->setRange(1, 60);
     timeout->setSuffix(QStringLiteral(" s"));
     timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
     timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
     setTimeoutFieldSize(timeout, s);
     m_timeoutField = timeout;
+    timeout->installEventFilter(this);
     connect(timeout, &QSpinBox::valueChanged, this, [this](int seconds) {
         m_coupler.requestTimeoutMs = seconds * 1000;
         // A Reply Timeout the user chose also bounds the status query; the default keeps
@@ -307,6 +313,16 @@ void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
 bool InitialMenuOptionsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
         followWindow();
+    if (watched == m_timeoutField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !_devices.empty()) {
+        // From the reply timeout straight to the first card's Connect.
+        if (QWidget* firstRow = m_listLayout->itemAt(0) ? m_listLayout->itemAt(0)->widget() : nullptr)
+            if (auto* connect = firstRow->findChild<QPushButton*>(QStringLiteral("connectButton"))) {
+                connect->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -446,6 +462,8 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
         auto* tick = new QCheckBox(row);
         tick->setObjectName(QStringLiteral("selectDevice_%1").arg(number));
         tick->setToolTip(QStringLiteral("Select for \"Update Firmware on Selected\u2026\""));
+        tick->setAccessibleName(tr("Select %1, %2 for \"Update Firmware on Selected\u2026\"")
+                                    .arg(_extractAlias(device), device.ip));
         tick->setChecked(m_selectedDevices.contains(key));
         connect(tick, &QCheckBox::toggled, this, [this, key](bool on) { setDeviceSelected(key, on); });
         rl->addWidget(tick);
@@ -458,12 +476,10 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
     connect(m_updateSelected, &QPushButton::clicked, this, [this] { openFleetFirmware(); });
     m_listLayout->addWidget(m_updateSelected, 0, Qt::AlignLeft);
     m_listLayout->addStretch(1);
-    // Tab from the address field: its Connect, the reply timeout, then the first card's Connect.
+    // Tab from the address field: its Connect, the reply timeout, then the first card's Connect
+    // (the step from the reply timeout is taken in eventFilter).
     setTabOrder(_ipController, m_manualConnect);
     setTabOrder(m_manualConnect, m_timeoutField);
-    if (QWidget* firstRow = m_listLayout->itemAt(0)->widget())
-        if (auto* connect = firstRow->findChild<QPushButton*>(QStringLiteral("connectButton")))
-            setTabOrder(m_timeoutField, connect);
 }
 
 QStringList InitialMenuOptionsPage::selectedDevices() const {

@@ -228,6 +228,7 @@ void AppSideMenu::_buildMenuItems() {
     m_toggle->setIcon(
         icon(m_expanded ? IconKind::chevronsLeft : IconKind::chevronsRight, theme::primary(), 18));
     m_toggle->setToolTip(m_expanded ? QStringLiteral("Collapse menu") : QStringLiteral("Expand menu"));
+    m_toggle->setAccessibleName(m_toggle->toolTip());
     placeToggle();
 }
 
