@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,15 +97,18 @@ protected:
     static QWidget* focused() { return QApplication::focusWidget(); }
 
     // Tab (or Shift+Tab) until `target` has the focus; false when it is not reached in `limit` steps.
-    static bool tabTo(QWidget* target, int limit = 80, bool backwards = false) {
+    static bool tabTo(QWidget* target, int limit = 80) {
         for (int i = 0; i < limit && focused() != target; ++i) {
             QWidget* at = focused() ? focused() : QApplication::activeWindow();
-            QTest::keyClick(at, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+            if (!at)
+                return false;
+            QTest::keyClick(at, Qt::Key_Tab);
         }
         return focused() == target;
     }
     static void press(int key, Qt::KeyboardModifiers mods = {}) {
         QWidget* at = focused() ? focused() : QApplication::activeWindow();
+        ASSERT_TRUE(at) << "no window has the keyboard";
         QTest::keyClick(at, Qt::Key(key), mods);
     }
     // The open modal dialog, once one is shown.
@@ -113,13 +117,14 @@ protected:
         testsupport::waitUntil(
             [&] {
                 d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                return d && d->isVisible();
+                // Shown and holding the keyboard.
+                return d && d->isVisible() && d->isActiveWindow() && focused() && focused()->window() == d;
             },
             5000);
         return d;
     }
     // Answers the open dialog with the button named `name`: Tab to it, then Enter.
-    static bool answerDialog(const QString& name) {
+    bool answerDialog(const QString& name) {
         QDialog* d = waitForDialog();
         if (!d)
             return false;
@@ -130,7 +135,13 @@ protected:
             return false;
         }
         press(Qt::Key_Return);
-        return testsupport::waitUntil([d = QPointer<QDialog>(d)] { return !d || !d->isVisible(); });
+        if (!testsupport::waitUntil([d = QPointer<QDialog>(d)] { return !d || !d->isVisible(); }))
+            return false;
+        // The window has the keyboard again (the offscreen platform leaves that to the test, as a
+        // window manager does it on a desktop).
+        if (!testsupport::waitUntil([&] { return QApplication::activeWindow() == window.get(); }, 200))
+            window->activateWindow();
+        return testsupport::waitUntil([&] { return QApplication::activeWindow() == window.get(); });
     }
 };
 
@@ -176,8 +187,13 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFromStartToSentConfigurationIoCheckAndExp
             yes = b;
     ASSERT_TRUE(yes);
     ASSERT_TRUE(answerDialog(yes->objectName()));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.asked(0x10) || sim.asked(0x06); }, 10000))
-        << "no write reached the coupler";
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return sim.asked(0x52) && toasted(QStringLiteral("Configuration sent successfully")); }, 10000))
+        << "no write reached the coupler; open: "
+        << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString()
+                                              : "-")
+        << "; requests: " << sim.requests.join(QStringLiteral(" | ")).right(600).toStdString()
+        << "; toasts: " << ToastQueue::history().join(QStringLiteral(" | ")).toStdString();
 
     // I/O Check: its side-menu entry by Tab and Enter, an output forced and released, Esc back home.
     QPushButton* ioCheckEntry = menu()->item(QStringLiteral("ioCheck"));
@@ -213,10 +229,14 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFromStartToSentConfigurationIoCheckAndExp
 
     // Export: Ctrl+S; the file name comes from the file dialog's test hook.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("station.json"));
+    const QString path = dir.filePath(QStringLiteral("station.tarvek"));
     FileDialogs::setNextPath(path);
     press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(path); }, 5000)) << "Ctrl+S wrote no file";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(path); }, 5000))
+        << "Ctrl+S wrote no file; file asked for: " << !FileDialogs::hasPending() << "; focus "
+        << (focused() ? focused()->objectName().toStdString() : "none") << "; toasts "
+        << ToastQueue::history().join(QStringLiteral(" | ")).toStdString() << " files "
+        << QDir(dir.path()).entryList(QDir::Files).join(QStringLiteral(",")).toStdString();
 }
 
 TEST_F(KeyboardAccessTest, EveryInteractiveElementOfEveryScreenHasAnAccessibleName) {
