@@ -9,6 +9,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,7 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     setObjectName(QStringLiteral("deviceCard"));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     const int textPx = scaledSize(14, textScale, 18, 22);
     setStyleSheet(
         QStringLiteral("QFrame#deviceCard { background: white; border: 1px solid %1; border-radius: 8px; }"
@@ -129,17 +131,26 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
             .arg(theme::css(theme::green()))
             .arg(scaledSize(14, textScale, 17, 22)));
     const QString address = m_device.ip;
+    // What a screen reader says: which coupler each control acts on.
+    const QString who = QStringLiteral("%1, %2").arg(_extractAlias(m_device), address);
+    setAccessibleName(who);
+    connectButton->setAccessibleName(tr("Connect to %1").arg(who));
+    connectButton->setAccessibleDescription(tr("Reads the station of this coupler and shows it"));
     connect(connectButton, &QPushButton::clicked, this, [actions, address] {
         if (actions.connect)
             actions.connect(address);
     });
     row->addWidget(connectButton);
 
-    row->addWidget(new BlinkLedButton(m_device.mac, QStringLiteral("Identify"), 1.2 * textScale, this));
+    auto* identify = new BlinkLedButton(m_device.mac, QStringLiteral("Identify"), 1.2 * textScale, this);
+    identify->setAccessibleName(tr("Identify %1").arg(who));
+    identify->setAccessibleDescription(tr("Blinks the coupler's LED"));
+    row->addWidget(identify);
 
     auto* reset = new QToolButton(this);
     reset->setObjectName(QStringLiteral("factoryResetButton"));
     reset->setToolTip(QStringLiteral("Factory Reset"));
+    reset->setAccessibleName(tr("Factory reset %1").arg(who));
     reset->setIcon(icon(IconKind::warning, theme::red(), 26));
     reset->setIconSize(QSize(26, 26));
     reset->setAutoRaise(true);
@@ -164,6 +175,15 @@ void DeviceCard::enterEvent(QEnterEvent*) {
 }
 void DeviceCard::leaveEvent(QEvent*) {
     setHovered(false);
+}
+
+void DeviceCard::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && !e->isAutoRepeat()) {
+        mousePressEvent(nullptr);
+        return;
+    }
+    QFrame::keyPressEvent(e);
 }
 
 void DeviceCard::mousePressEvent(QMouseEvent*) {

@@ -35,6 +35,7 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override; // Enter or Space: as a click on the card
 
 private:
     void setHovered(bool on);

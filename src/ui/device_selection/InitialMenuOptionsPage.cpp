@@ -9,6 +9,7 @@
 #include "ui/device_selection/DeviceText.h"
 #include "ui/firmware/FleetFirmwareDialog.h"
 #include "ui/shell/AppSettings.h"
+#include "ui/shell/Keyboard.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,10 +71,14 @@ QString ipFieldStyle(double s) {
         .arg(theme::css(theme::primary()));
 }
 
-QString timeoutFieldStyle(double s) {
-    return QStringLiteral("QSpinBox { background: white; border: 1px solid #8aa4c8; border-radius: 6px;"
-                          " padding: 8px 6px; font-size: %1px; }")
-        .arg(scaledSize(14, s, 16, 20));
+// The reply timeout's text size. No style sheet: a style sheet frame on a spin box takes its arrows
+// away; the style draws frame, arrows and focus ring (in the highlight colour) itself.
+void setTimeoutFieldSize(QWidget* field, double s) {
+    QFont f = field->font();
+    f.setPixelSize(scaledSize(14, s, 16, 20));
+    field->setFont(f);
+    field->setMinimumHeight(scaledSize(14, s, 16, 20) + 22);
+    field->setMinimumWidth(scaledSize(14, s, 16, 20) * 5);
 }
 
 QString scanButtonStyle(double s) {
@@ -98,6 +104,15 @@ quint64 addressKey(const QString& ip) {
     return key;
 }
 } // namespace
+
+void discardWidget(QWidget* w) {
+    // Hidden at once, so a widget replaced before the event loop runs never stays drawn under or
+    // over its successor. Deleted from the event loop by a zero timer: a deferred delete posted
+    // before the application's event loop starts waits until that loop returns (Qt 6.4), which
+    // left the first screen's replaced buttons drawn and clickable until the screen went.
+    w->hide();
+    QTimer::singleShot(0, w, [w] { delete w; });
+}
 
 InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected,
                                                QWidget* parent)
@@ -160,6 +175,8 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     fcol->addWidget(fieldLabel);
     _ipController = new QLineEdit(fieldBox);
     _ipController->setObjectName(QStringLiteral("manualIpField"));
+    _ipController->setAccessibleName(tr("Manual IP Address Connection"));
+    _ipController->setAccessibleDescription(tr("The coupler's IPv4 address; Enter connects to it"));
     _ipController->setMaxLength(16);
     _ipController->setMaximumWidth(300);
     _ipController->setMinimumWidth(240);
@@ -170,6 +187,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     mrow->addWidget(fieldBox);
     auto* manualConnect = connectButton(s, manual);
     manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
+    manualConnect->setAccessibleName(tr("Connect to the address typed"));
     connect(manualConnect, &QPushButton::clicked, this, [this] { startConnect(std::nullopt); });
     m_manualConnect = manualConnect;
     mrow->addWidget(manualConnect, 0, Qt::AlignBottom);
@@ -184,12 +202,14 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     tcol->addWidget(timeoutLabel);
     auto* timeout = new QSpinBox(timeoutBox);
     timeout->setObjectName(QStringLiteral("requestTimeoutField"));
+    timeout->setAccessibleName(tr("Reply Timeout"));
     timeout->setRange(1, 60);
     timeout->setSuffix(QStringLiteral(" s"));
     timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
     timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
-    timeout->setStyleSheet(timeoutFieldStyle(s));
+    setTimeoutFieldSize(timeout, s);
     m_timeoutField = timeout;
+    timeout->installEventFilter(this);
     connect(timeout, &QSpinBox::valueChanged, this, [this](int seconds) {
         m_coupler.requestTimeoutMs = seconds * 1000;
         // A Reply Timeout the user chose also bounds the status query; the default keeps
@@ -250,6 +270,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     scanButton->setIconSize(QSize(22, 22));
     scanButton->setCursor(Qt::PointingHandCursor);
     scanButton->setStyleSheet(scanButtonStyle(s));
+    scanButton->setToolTip(withShortcut(tr("Scan for Devices"), QStringLiteral("scan")));
     m_scanButton = scanButton;
     connect(scanButton, &QPushButton::clicked, this, &InitialMenuOptionsPage::scan);
     col->addWidget(scanButton, 0, Qt::AlignHCenter);
@@ -278,6 +299,8 @@ void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
     // window that remembers them.
     if (!m_recalledAddress) {
         m_recalledAddress = true;
+        // The keyboard starts in the address field.
+        _ipController->setFocus(Qt::OtherFocusReason);
         if (const AppSettings* settings = AppSettings::find(this)) {
             if (auto* timeout = qobject_cast<QSpinBox*>(m_timeoutField))
                 timeout->setValue(settings->replyTimeoutSeconds(timeout->value()));
@@ -298,6 +321,16 @@ void InitialMenuOptionsPage::showEvent(QShowEvent* e) {
 bool InitialMenuOptionsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
         followWindow();
+    if (watched == m_timeoutField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !_devices.empty()) {
+        // From the reply timeout straight to the first card's Connect.
+        if (QWidget* firstRow = m_listLayout->itemAt(0) ? m_listLayout->itemAt(0)->widget() : nullptr)
+            if (auto* connect = firstRow->findChild<QPushButton*>(QStringLiteral("connectButton"))) {
+                connect->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -331,7 +364,7 @@ void InitialMenuOptionsPage::applyTextScale(double scale) {
     m_fieldLabel->setStyleSheet(fieldLabelStyle(scale));
     m_timeoutLabel->setStyleSheet(fieldLabelStyle(scale));
     _ipController->setStyleSheet(ipFieldStyle(scale));
-    m_timeoutField->setStyleSheet(timeoutFieldStyle(scale));
+    setTimeoutFieldSize(m_timeoutField, scale);
     m_manualConnect->setStyleSheet(connectButtonStyle(scale));
     m_scanButton->setStyleSheet(scanButtonStyle(scale));
     if (!_isLookingUp)
@@ -457,7 +490,7 @@ void InitialMenuOptionsPage::checkAwaitedRestart() {
 void InitialMenuOptionsPage::rebuildDeviceList() {
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            discardWidget(item->widget());
         delete item;
     }
     if (_devices.empty()) {
@@ -501,6 +534,8 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
         auto* tick = new QCheckBox(row);
         tick->setObjectName(QStringLiteral("selectDevice_%1").arg(number));
         tick->setToolTip(QStringLiteral("Select for \"Update Firmware on Selected\u2026\""));
+        tick->setAccessibleName(tr("Select %1, %2 for \"Update Firmware on Selected\u2026\"")
+                                    .arg(_extractAlias(device), device.ip));
         tick->setChecked(m_selectedDevices.contains(key));
         connect(tick, &QCheckBox::toggled, this, [this, key](bool on) { setDeviceSelected(key, on); });
         rl->addWidget(tick);
@@ -513,6 +548,10 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
     connect(m_updateSelected, &QPushButton::clicked, this, [this] { openFleetFirmware(); });
     m_listLayout->addWidget(m_updateSelected, 0, Qt::AlignLeft);
     m_listLayout->addStretch(1);
+    // Tab from the address field: its Connect, the reply timeout, then the first card's Connect
+    // (the step from the reply timeout is taken in eventFilter).
+    setTabOrder(_ipController, m_manualConnect);
+    setTabOrder(m_manualConnect, m_timeoutField);
 }
 
 QStringList InitialMenuOptionsPage::selectedDevices() const {

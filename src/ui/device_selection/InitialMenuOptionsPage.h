@@ -25,6 +25,10 @@ namespace tarvek {
 
 class Tarvek;
 
+// Takes a replaced widget off the screen at once and deletes it from the event loop (also before
+// the application's event loop has started).
+void discardWidget(QWidget* w);
+
 class InitialMenuOptionsPage : public QWidget {
     Q_OBJECT
 public:

@@ -31,7 +31,7 @@ namespace tarvek {
 void InitialMenuOptionsPage::rebuildLookupPair() {
     while (QLayoutItem* item = m_lookupLayout->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            discardWidget(item->widget());
         delete item;
     }
     if (_isLookingUp) {
@@ -43,12 +43,15 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
     auto* reset = new QToolButton(m_lookupPair);
     reset->setObjectName(QStringLiteral("lookupFactoryResetButton"));
     reset->setToolTip(QStringLiteral("Factory Reset"));
+    reset->setAccessibleName(tr("Factory reset the coupler at the address typed"));
     reset->setIconSize(QSize(26, 26));
     reset->setAutoRaise(true);
     reset->setCursor(Qt::PointingHandCursor);
     if (!_lookedUpDevice) {
         auto* identify = new QPushButton(QStringLiteral("Identify"), m_lookupPair);
         identify->setObjectName(QStringLiteral("lookupIdentifyButton"));
+        identify->setAccessibleDescription(
+            tr("Looks up the coupler at the address typed and blinks its LED"));
         identify->setLayoutDirection(Qt::RightToLeft);
         identify->setIcon(icon(IconKind::bulb, theme::grey(), 28));
         identify->setIconSize(QSize(28, 28));

@@ -140,6 +140,7 @@ void ConfigScreenBuilderWidget::build() {
         allRow->addStretch(1);
         selectAll = new QCheckBox(allBox);
         selectAll->setObjectName(QStringLiteral("selectAllCheckBox"));
+        allText->setBuddy(selectAll); // the name a screen reader gives the box
         allRow->addWidget(selectAll);
         col->addWidget(allBox);
         connect(selectAll, &QCheckBox::clicked, this, [this](bool on) {
@@ -176,6 +177,7 @@ void ConfigScreenBuilderWidget::build() {
             line->addWidget(name);
             auto* check = new QCheckBox(list);
             check->setObjectName(QStringLiteral("channelCheckBox%1").arg(i + 1));
+            check->setAccessibleName(tr("%1 enabled").arg(b.channelNames->at(i)));
             check->setEnabled(i != 0); // the first channel is always on
             line->addWidget(check);
             if (i == 0) {

@@ -168,6 +168,7 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     bar->addWidget(new QLabel(QStringLiteral("Rate (per second)"), controls));
     m_rate = new QSpinBox(controls);
     m_rate->setObjectName(QStringLiteral("rateBox"));
+    m_rate->setAccessibleName(tr("Rate (per second)"));
     m_rate->setRange(1, 20);
     m_rate->setValue(IoCheck::defaultRatePerSecond);
     bar->addWidget(m_rate);

@@ -3,6 +3,7 @@
 #include "ui/shell/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tarvek {
@@ -12,6 +13,7 @@ ContainerFrame::ContainerFrame(bool expanded, QWidget* parent) : QFrame(parent),
     setAttribute(Qt::WA_StyledBackground);
     setProperty("containerFrame", true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     m_shadow = new QGraphicsDropShadowEffect(this);
     setGraphicsEffect(m_shadow);
     restyle();
@@ -40,6 +42,15 @@ void ContainerFrame::enterEvent(QEnterEvent*) {
 void ContainerFrame::leaveEvent(QEvent*) {
     _isHovered = false;
     restyle();
+}
+
+void ContainerFrame::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && !e->isAutoRepeat() && onTap) {
+        onTap();
+        return;
+    }
+    QFrame::keyPressEvent(e);
 }
 
 void ContainerFrame::mouseReleaseEvent(QMouseEvent* e) {

@@ -8,6 +8,7 @@
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Icons.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,6 +154,10 @@ void MyHomePage::rebuild() {
     if (m_row)
         m_rowScroll = m_row->horizontalScrollBar()->value();
     const bool selection = situation() == Situation::notConfigured;
+    // The keyboard stays on the same card or frame when the station row is rebuilt.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && m_content && m_content->isAncestorOf(f))
+        focused = f->objectName();
     if (!(selection && m_selection && m_content == m_selection->parentWidget())) {
         if (m_content) {
             m_content->hide();
@@ -191,6 +196,9 @@ void MyHomePage::rebuild() {
     _buildFloatingActionButton();
     layoutBody();
     watchLink();
+    if (!focused.isEmpty() && m_content && !m_content->isAncestorOf(QApplication::focusWidget()))
+        if (auto* same = m_content->findChild<QWidget*>(focused); same && same->focusPolicy() != Qt::NoFocus)
+            same->setFocus(Qt::OtherFocusReason);
 }
 
 void MyHomePage::layoutBody() {

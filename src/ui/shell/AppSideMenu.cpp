@@ -7,6 +7,7 @@
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Keyboard.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageStack.h"
@@ -141,7 +142,7 @@ AppSideMenu::AppSideMenu(Tarvek& coupler, Options options, QWidget* parent)
         b->setProperty("menuItem", true);
         b->setFixedHeight(40);
         b->setIconSize(QSize(22, 22));
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::StrongFocus); // Tab reaches every entry; Enter or Space opens it
         const QString id = QString::fromLatin1(e.id);
         connect(b, &QPushButton::clicked, this, [this, id] { tap(id); });
         m_items.insert(id, b);
@@ -227,6 +228,7 @@ void AppSideMenu::_buildMenuItems() {
     m_toggle->setIcon(
         icon(m_expanded ? IconKind::chevronsLeft : IconKind::chevronsRight, theme::primary(), 18));
     m_toggle->setToolTip(m_expanded ? QStringLiteral("Collapse menu") : QStringLiteral("Expand menu"));
+    m_toggle->setAccessibleName(m_toggle->toolTip());
     placeToggle();
 }
 
@@ -243,6 +245,15 @@ void AppSideMenu::applyLabels() {
         const bool whole = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() == label;
         b->setText(m_expanded ? shown : QString());
         b->setToolTip(m_expanded && whole ? QString() : label);
+        // The entries with a shortcut name it in their tooltip.
+        const QString id = QString::fromLatin1(e.id);
+        const QString action =
+            id == QLatin1String("exportConfig") ? QStringLiteral("export")
+            : id == QLatin1String("openOfflineConfigurationFile") || id == QLatin1String("importConfig")
+                ? QStringLiteral("openFile")
+                : QString();
+        if (!action.isEmpty())
+            b->setToolTip(withShortcut(label, action));
     }
 }
 

@@ -132,6 +132,10 @@ QCoro::Task<int> showModal(QDialog* dialog) {
         dialog->move(g.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     }
     dialog->show();
+    // In front and holding the keyboard (Esc, Tab) also where the window manager would leave the
+    // focus on the window that was clicked.
+    dialog->raise();
+    dialog->activateWindow();
     DialogHooks::answer(dialog);
     co_return co_await done;
 }

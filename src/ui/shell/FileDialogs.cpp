@@ -85,6 +85,9 @@ QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString 
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save && finalPath)
         showFinalName(dialog, std::move(finalPath));
+    // Qt's own dialog: a desktop's native one (portal or platform theme) may open late, elsewhere
+    // or not at all, and then completes without the user having seen it.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     const QFileInfo info(start);
     if (save && !start.isEmpty() && !info.isDir()) {
         dialog->setDirectory(info.absolutePath());

@@ -8,6 +8,7 @@
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Keyboard.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
@@ -64,6 +65,8 @@ MyApp::MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent)
     column->addWidget(m_stack, 1);
     setCentralWidget(frame);
     resize(windowWidth, windowHeight);
+    installKeyboardSupport();
+    installWindowShortcuts(this);
 }
 
 void MyApp::setSettings(AppSettings* settings) {

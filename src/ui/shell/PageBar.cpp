@@ -1,5 +1,6 @@
 #include "ui/shell/PageBar.h"
 
+#include "ui/shell/Keyboard.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 
@@ -28,7 +29,8 @@ QWidget* makePageBar(QWidget* page, const QString& title) {
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(QStringLiteral("Back"));
+    back->setToolTip(withShortcut(QObject::tr("Back"), QStringLiteral("back")));
+    back->setAccessibleName(QObject::tr("Back"));
     QPointer<QWidget> guard(page);
     QObject::connect(back, &QToolButton::clicked, bar, [guard] {
         if (guard)

@@ -36,6 +36,13 @@ PageStack* PageStack::of(QWidget* context) {
 void PageStack::push(QWidget* page) {
     addWidget(page);
     setCurrentWidget(page);
+    // The keyboard goes with the user to the new page: its first control that takes Tab.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
 void PageStack::pop() {

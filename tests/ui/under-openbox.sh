@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs COMMAND on a private X display (Xvfb, a display number it picks itself) under the Openbox
+# window manager, so that window tests see what a desktop does: frames, placement, focus and the
+# mapping of dialogs. Both are stopped when COMMAND ends; the exit status is COMMAND's.
+#
+#   tests/ui/under-openbox.sh COMMAND [ARGS...]
+#
+# Exits 77 (a skipped test) only when Xvfb is not installed; a missing Openbox is a failure.
+set -euo pipefail
+
+[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (scripts/setup installs it)"
+  exit 77
+fi
+if ! command -v openbox >/dev/null 2>&1; then
+  echo "under-openbox: openbox is not installed (scripts/setup installs it)" >&2
+  exit 1
+fi
+
+work="$(mktemp -d)"
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb writes the display number it chose to the file once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "under-openbox: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages windows.
+HOME="$work" openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "$wm_pid" 2>/dev/null || { cat "$work/openbox.log" >&2; exit 1; }
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  { echo "under-openbox: Openbox did not start" >&2; exit 1; }
+
+export QT_QPA_PLATFORM=xcb
+status=0
+"$@" || status=$?
+exit "$status"
