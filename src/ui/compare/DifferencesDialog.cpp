@@ -45,14 +45,14 @@ DifferencesDialog::DifferencesDialog(const Labels& labels,
     col->addWidget(title);
 
     if (differences.empty()) {
-        auto* none = new QLabel(QStringLiteral("No differences"), this);
+        auto* none = new QLabel(tr("No differences"), this);
         none->setObjectName(QStringLiteral("noDifferencesLabel"));
         none->setStyleSheet(QStringLiteral("font-size: 16px;"));
         col->addWidget(none);
     } else {
         auto* table = new QTableWidget(int(differences.size()), 3, this);
         table->setObjectName(QStringLiteral("differencesTable"));
-        table->setHorizontalHeaderLabels({QStringLiteral("Setting"), labels.sideA, labels.sideB});
+        table->setHorizontalHeaderLabels({tr("Setting"), labels.sideA, labels.sideB});
         table->verticalHeader()->setVisible(false);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -79,11 +79,11 @@ DifferencesDialog::DifferencesDialog(const Labels& labels,
     auto* row = new QHBoxLayout;
     row->addStretch();
     if (labels.confirm.isEmpty()) {
-        auto* close = button(QStringLiteral("Close"), QStringLiteral("closeButton"), true, this);
+        auto* close = button(tr("Close"), QStringLiteral("closeButton"), true, this);
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
         row->addWidget(close);
     } else {
-        auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), false, this);
+        auto* cancel = button(tr("Cancel"), QStringLiteral("cancelButton"), false, this);
         auto* confirm = button(labels.confirm, QStringLiteral("confirmButton"), true, this);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);

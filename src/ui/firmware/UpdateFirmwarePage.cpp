@@ -34,7 +34,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makePageBar(this, QStringLiteral("Update Firmware")));
+    outer->addWidget(makePageBar(this, tr("Update Firmware")));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(40, 40, 40, 40);
@@ -110,8 +110,7 @@ bool UpdateFirmwarePage::isUpdating() const {
 }
 
 void UpdateFirmwarePage::refresh() {
-    const QString text =
-        selection.fileSelected ? selection.filePath : QStringLiteral("Path: No file selected");
+    const QString text = selection.fileSelected ? selection.filePath : tr("Path: No file selected");
     pathLabel->setToolTip(selection.fileSelected ? selection.filePath : QString());
     pathLabel->setText(
         pathLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(100, pathLabel->width())));
@@ -149,9 +148,8 @@ QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage>
         co_return;
     QString path = given;
     if (path.isEmpty()) {
-        QCoro::Task<QString> asking =
-            FileDialogs::openFileName(self, QStringLiteral("Select firmware file"), QDir::homePath(),
-                                      QStringLiteral("Firmware (*.bin)"));
+        QCoro::Task<QString> asking = FileDialogs::openFileName(self, tr("Select firmware file"),
+                                                                QDir::homePath(), tr("Firmware (*.bin)"));
         path = co_await std::move(asking);
     }
     if (!self)
@@ -172,12 +170,12 @@ QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage>
 
 QString UpdateFirmwarePage::currentVersionText() const {
     if (!coupler.isConnected)
-        return QStringLiteral("Device N/A");
+        return tr("Device N/A");
     return couplertexts::showVersionText(coupler);
 }
 
 QString UpdateFirmwarePage::newVersionText() const {
-    return selection.fileVersion ? selection.fileVersion->toString() : QStringLiteral("Unknown");
+    return selection.fileVersion ? selection.fileVersion->toString() : tr("Unknown");
 }
 
 void UpdateFirmwarePage::updateFirmware() {
@@ -188,12 +186,12 @@ QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> se
     if (!self)
         co_return;
     if (!self->selection.fileSelected) {
-        showToast(self, Notice{QStringLiteral("No file selected"), NoticeColor::red, 3});
+        showToast(self, Notice{tr("No file selected"), NoticeColor::red, 3});
         co_return;
     }
     auto* dialog = new QDialog(self);
     QVBoxLayout* v = startFirmwareConfirm(dialog, QStringLiteral("confirmFirmwareDialog"));
-    v->addWidget(new QLabel(QStringLiteral("Are you sure you want to update the firmware?"), dialog));
+    v->addWidget(new QLabel(tr("Are you sure you want to update the firmware?"), dialog));
     auto* versions = new QHBoxLayout;
     versions->addStretch(1);
     auto* current = new QLabel(self->currentVersionText(), dialog);

@@ -16,11 +16,25 @@
 namespace tarvek {
 
 const ConfigScreenBuilderWidget::OptionRow ConfigScreenBuilderWidget::optionRows[5] = {
-    {"Burnout Detection", "Burnout Detection: ", "Select Burnout Detection:", "Burnout type changed to "},
-    {"Temperature Unit", "Temperature Unit: ", "Select temperature unit:", "Temperature unit changed to "},
-    {"Range", "Range: ", "Select the range:", "Range changed to "},
-    {"Digital Filter", "Digital Filter: ", "Select the digital filter:", "Digital filter changed to "},
-    {"Float Behavior", "Float Behavior: ", "Select the float behavior:", "Float behavior changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Burnout Detection"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Burnout Detection: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select Burnout Detection:"),
+     "Burnout type changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Temperature Unit"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Temperature Unit: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select temperature unit:"),
+     "Temperature unit changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Range"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Range: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select the range:"), "Range changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Digital Filter"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Digital Filter: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select the digital filter:"),
+     "Digital filter changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Float Behavior"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Float Behavior: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select the float behavior:"),
+     "Float behavior changed to "},
 };
 
 namespace {
@@ -85,15 +99,15 @@ void ConfigScreenBuilderWidget::build() {
             continue;
         }
         auto* line = new QHBoxLayout;
-        auto* label = new QLabel(QString::fromUtf8(r.label), content);
+        auto* label = new QLabel(tr(r.label), content);
         label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: #263238;"));
         label->setMinimumWidth(120);
         line->addWidget(label);
         auto* box = new QComboBox(content);
         box->setObjectName(QStringLiteral("option_") + QString(name).remove(' '));
-        box->setAccessibleName(name);
+        box->setAccessibleName(tr(r.name));
         box->setStyleSheet(QString::fromLatin1(comboStyle));
-        box->setPlaceholderText(QString::fromUtf8(r.hint));
+        box->setPlaceholderText(tr(r.hint));
         for (const auto& [code, text] : *table)
             box->addItem(text, code);
         line->addWidget(box, 1);
@@ -114,7 +128,7 @@ void ConfigScreenBuilderWidget::build() {
     // Channel section.
     if (b.channelNames && !b.channelNames->isEmpty()) {
         col->addSpacing(6);
-        auto* title = new QLabel(QStringLiteral("Ch. select"), content);
+        auto* title = new QLabel(tr("Ch. select"), content);
         title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #1d2630;"));
         col->addWidget(title);
 
@@ -124,7 +138,7 @@ void ConfigScreenBuilderWidget::build() {
             QStringLiteral("QFrame#selectAllBox { background: #eceff1; border-radius: 4px; }"));
         auto* allRow = new QHBoxLayout(allBox);
         allRow->setContentsMargins(10, 4, 10, 4);
-        auto* allText = new QLabel(QStringLiteral("Select All"), allBox);
+        auto* allText = new QLabel(tr("Select All"), allBox);
         allText->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
         allRow->addWidget(allText);
         allRow->addStretch(1);
@@ -178,7 +192,7 @@ void ConfigScreenBuilderWidget::build() {
                 auto* range = new QComboBox(list);
                 range->setObjectName(QStringLiteral("channelRange%1").arg(i + 1));
                 range->setStyleSheet(QString::fromLatin1(comboStyle));
-                range->setPlaceholderText(QStringLiteral("Select range:"));
+                range->setPlaceholderText(tr("Select range:"));
                 range->addItems(*b.rangeOptions);
                 line->addWidget(range, 1);
                 rangeBoxes << range;

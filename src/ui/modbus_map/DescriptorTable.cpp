@@ -53,12 +53,11 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
     const bool status = d.ioType == SlotIoType::status;
     QStringList headers;
     if (status) {
-        headers = {QStringLiteral("Status"), QStringLiteral("Register"), QStringLiteral("Offset")};
+        headers = {tr("Status"), tr("Register"), tr("Offset")};
         if (isCoupler)
-            headers << QStringLiteral("Length");
+            headers << tr("Length");
     } else {
-        headers = {QStringLiteral("Channel"), QStringLiteral("Register"), QStringLiteral("Offset"),
-                   QStringLiteral("Length")};
+        headers = {tr("Channel"), tr("Register"), tr("Offset"), tr("Length")};
     }
 
     const QString type = mbmap::regTypeText(d.regType);
@@ -81,8 +80,8 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
         for (int i = 0; i < d.regAmount; ++i) {
             const bool na =
                 d.regType == MbRegTypes::coil && d.ioType == SlotIoType::ioDO && i + 1 > d.channelNumber;
-            rows.push_back({{na ? QStringLiteral("N/A") : QString::number(i + 1), type,
-                             QString::number(d.posStart + i), mbmap::lengthText(d.regLengthBits)},
+            rows.push_back({{na ? tr("N/A") : QString::number(i + 1), type, QString::number(d.posStart + i),
+                             mbmap::lengthText(d.regLengthBits)},
                             {}});
         }
     } else {

@@ -97,7 +97,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makePageBar(this, QStringLiteral("Modbus Mapping")));
+    outer->addWidget(makePageBar(this, tr("Modbus Mapping")));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -152,7 +152,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
 
     auto* button = new QPushButton(copyIcon(), QStringLiteral("  Export Map"), this);
     button->setObjectName(QStringLiteral("exportMapButton"));
-    button->setToolTip(QStringLiteral("Export Modbus mapping to CSV file"));
+    button->setToolTip(tr("Export Modbus mapping to CSV file"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px; "
@@ -188,8 +188,8 @@ QCoro::Task<bool> MbMapPage::runExport(QPointer<MbMapPage> self) {
     if (!self)
         co_return false;
     const CsvSaveDialogRequest request = csvSaveDialogRequest(self->coupler);
-    QCoro::Task<QString> asking = FileDialogs::saveFileName(
-        self, request.title, request.suggestedName, QStringLiteral("CSV files (*.%1)").arg(request.filter));
+    QCoro::Task<QString> asking = FileDialogs::saveFileName(self, request.title, request.suggestedName,
+                                                            tr("CSV files (*.%1)").arg(request.filter));
     const QString path = co_await std::move(asking);
     if (!self)
         co_return false;

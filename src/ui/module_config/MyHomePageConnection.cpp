@@ -63,7 +63,7 @@ void MyHomePage::handleConnectionLost(const QString& reason) {
         coupler.context = ContextOptions::offlineMode;
     if (stack && stack->home() == this)
         stack->popToHome();
-    showToast(this, QStringLiteral("Connection lost: ") + reason, theme::red(), 5);
+    showToast(this, tr("Connection lost: ") + reason, theme::red(), 5);
     rebuild();
 }
 

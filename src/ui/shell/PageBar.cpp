@@ -3,6 +3,7 @@
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -28,7 +29,7 @@ QWidget* makePageBar(QWidget* page, const QString& title) {
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(QStringLiteral("Back"));
+    back->setToolTip(QCoreApplication::translate("tarvek::PageBar", "Back"));
     QPointer<QWidget> guard(page);
     QObject::connect(back, &QToolButton::clicked, bar, [guard] {
         if (guard)
