@@ -5,434 +5,448 @@
     <name>couplertexts</name>
     <message>
         <source>Offline Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Offline-Modus</translation>
     </message>
     <message>
         <source>Initializing</source>
-        <translation type="unfinished"></translation>
+        <translation>Initialisierung</translation>
     </message>
     <message>
         <source>Waiting Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet auf Konfiguration</translation>
     </message>
     <message>
         <source>Operation OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Betrieb OK</translation>
     </message>
     <message>
         <source>Suspended</source>
-        <translation type="unfinished"></translation>
+        <translation>Angehalten</translation>
     </message>
     <message>
         <source>Watchdog Timeout</source>
-        <translation type="unfinished"></translation>
+        <translation>Watchdog abgelaufen</translation>
     </message>
     <message>
         <source>Slot Mismatch</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplätze stimmen nicht überein</translation>
     </message>
     <message>
         <source>Unknown Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Status</translation>
     </message>
     <message>
         <source>Disable Outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgänge abschalten</translation>
     </message>
     <message>
         <source>Hold Last State</source>
-        <translation type="unfinished"></translation>
+        <translation>Letzten Zustand halten</translation>
     </message>
     <message>
         <source>Analog Timeout Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Analoger Ersatzwert</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannt</translation>
     </message>
     <message>
         <source>Disable outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgänge abschalten</translation>
     </message>
     <message>
         <source>All outputs will be turned off</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Ausgänge werden abgeschaltet</translation>
     </message>
     <message>
         <source>Hold last state</source>
-        <translation type="unfinished"></translation>
+        <translation>Letzten Zustand halten</translation>
     </message>
     <message>
         <source>Outputs maintain their last known values</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgänge behalten ihren letzten Wert</translation>
     </message>
     <message>
         <source>Set Analog Timeout Values</source>
-        <translation type="unfinished"></translation>
+        <translation>Analoge Ersatzwerte setzen</translation>
     </message>
     <message>
         <source>Digital outputs held, 
 Analog outputs set to timeout values as configured</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitale Ausgänge halten ihren Wert, 
+analoge Ausgänge gehen auf die eingestellten Ersatzwerte</translation>
     </message>
     <message>
         <source>DHCP Configuration Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnung zur DHCP-Konfiguration</translation>
     </message>
     <message>
         <source>Device is currently configured for DHCP instead of a static IP address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Gerät bezieht seine Adresse derzeit per DHCP statt über eine feste IP-Adresse.</translation>
     </message>
     <message>
         <source>This may cause connectivity issues after device restart.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach einem Neustart des Geräts kann die Verbindung dadurch verloren gehen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n seconds</source>
+        <translation>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>tarvek::AboutDialog</name>
     <message>
         <source>Save Diagnostic Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnoseprotokoll speichern</translation>
     </message>
     <message>
         <source>Text files (*.txt)</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdateien (*.txt)</translation>
     </message>
     <message>
         <source>Diagnostic log not saved: </source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnoseprotokoll nicht gespeichert: </translation>
     </message>
     <message>
         <source>Diagnostic log saved to </source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnoseprotokoll gespeichert unter </translation>
     </message>
     <message>
         <source>About TARVEK Configurator</source>
-        <translation type="unfinished"></translation>
+        <translation>Über TARVEK Configurator</translation>
     </message>
     <message>
         <source>Version: </source>
-        <translation type="unfinished"></translation>
+        <translation>Version: </translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprache</translation>
     </message>
     <message>
         <source>The new language is used from the next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die neue Sprache gilt ab dem nächsten Programmstart.</translation>
     </message>
     <message>
         <source>Documentation and Tutorials:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dokumentation und Anleitungen:</translation>
     </message>
     <message>
         <source>Learn more about Velmora-Works:</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehr über Velmora-Works:</translation>
     </message>
     <message>
         <source>Support:</source>
-        <translation type="unfinished"></translation>
+        <translation>Support:</translation>
     </message>
     <message>
         <source>For support, please visit our forum at:</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe finden Sie in unserem Forum:</translation>
     </message>
     <message>
         <source>Or contact us by email:</source>
-        <translation type="unfinished"></translation>
+        <translation>Oder schreiben Sie uns eine E-Mail:</translation>
     </message>
     <message>
         <source>Third-Party Licenses</source>
-        <translation type="unfinished"></translation>
+        <translation>Lizenzen von Drittanbietern</translation>
     </message>
     <message>
         <source>This software uses the following third-party libraries:</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Software verwendet folgende Bibliotheken von Drittanbietern:</translation>
     </message>
     <message>
         <source>Diagnostic Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnoseprotokoll</translation>
     </message>
     <message>
         <source>Open Log Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokollordner öffnen</translation>
     </message>
     <message>
         <source>Cannot open </source>
-        <translation type="unfinished"></translation>
+        <translation>Kann nicht geöffnet werden: </translation>
     </message>
     <message>
         <source>Save Diagnostic Log…</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnoseprotokoll speichern…</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::AddSlotDialog</name>
     <message>
         <source>Add a Slot</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplatz hinzufügen</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Maximum number of slots reached</source>
-        <translation type="unfinished"></translation>
+        <translation>Höchstzahl an Steckplätzen erreicht</translation>
     </message>
 </context>
 <context>
     <name>tarvek::AnalogOutputConfigWidget</name>
     <message>
         <source>Set Analog Timeout Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Analoge Ersatzwerte einstellen</translation>
     </message>
     <message>
         <source>When watchdog timeout behavior is set to stop mode, 
 analog outputs will be set to the values configured here</source>
-        <translation type="unfinished"></translation>
+        <translation>Ist beim Ablauf des Watchdogs der Stoppmodus eingestellt, 
+gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     </message>
     <message>
         <source>Valid range: 0-4095</source>
-        <translation type="unfinished"></translation>
+        <translation>Gültiger Bereich: 0–4095</translation>
     </message>
     <message>
         <source>Channel %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kanal %1</translation>
     </message>
 </context>
 <context>
     <name>tarvek::AppSideMenu</name>
     <message>
         <source>System Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemkonfiguration</translation>
     </message>
     <message>
         <source>IO Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Konfiguration</translation>
     </message>
     <message>
         <source>Modbus Registers Map</source>
-        <translation type="unfinished"></translation>
+        <translation>Modbus-Registertabelle</translation>
     </message>
     <message>
         <source>I/O Check</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Test</translation>
     </message>
     <message>
         <source>Export Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration exportieren</translation>
     </message>
     <message>
         <source>Import Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration importieren</translation>
     </message>
     <message>
         <source>Compare with File…</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Datei vergleichen…</translation>
     </message>
     <message>
         <source>Update Firmware</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware aktualisieren</translation>
     </message>
     <message>
         <source>Create Offline Configuration File</source>
-        <translation type="unfinished"></translation>
+        <translation>Offline-Stationsdatei erstellen</translation>
     </message>
     <message>
         <source>Open Offline Configuration File</source>
-        <translation type="unfinished"></translation>
+        <translation>Offline-Stationsdatei öffnen</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>Trennen</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Über</translation>
     </message>
     <message>
         <source>Collapse menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menü einklappen</translation>
     </message>
     <message>
         <source>Expand menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menü ausklappen</translation>
     </message>
     <message>
         <source>TARVEK Not Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein TARVEK verbunden</translation>
     </message>
 </context>
 <context>
     <name>tarvek::BlinkLedButton</name>
     <message>
         <source>Warning: LED command may not have been received by the device</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnung: Das Gerät hat den LED-Befehl möglicherweise nicht erhalten</translation>
     </message>
 </context>
 <context>
     <name>tarvek::ConfigScreenBuilderWidget</name>
     <message>
         <source>Burnout Detection</source>
-        <translation type="unfinished"></translation>
+        <translation>Drahtbrucherkennung</translation>
     </message>
     <message>
         <source>Burnout Detection: </source>
-        <translation type="unfinished"></translation>
+        <translation>Drahtbrucherkennung: </translation>
     </message>
     <message>
         <source>Select Burnout Detection:</source>
-        <translation type="unfinished"></translation>
+        <translation>Drahtbrucherkennung wählen:</translation>
     </message>
     <message>
         <source>Temperature Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatureinheit</translation>
     </message>
     <message>
         <source>Temperature Unit: </source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatureinheit: </translation>
     </message>
     <message>
         <source>Select temperature unit:</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatureinheit wählen:</translation>
     </message>
     <message>
         <source>Range</source>
-        <translation type="unfinished"></translation>
+        <translation>Messbereich</translation>
     </message>
     <message>
         <source>Range: </source>
-        <translation type="unfinished"></translation>
+        <translation>Messbereich: </translation>
     </message>
     <message>
         <source>Select the range:</source>
-        <translation type="unfinished"></translation>
+        <translation>Messbereich wählen:</translation>
     </message>
     <message>
         <source>Digital Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitalfilter</translation>
     </message>
     <message>
         <source>Digital Filter: </source>
-        <translation type="unfinished"></translation>
+        <translation>Digitalfilter: </translation>
     </message>
     <message>
         <source>Select the digital filter:</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitalfilter wählen:</translation>
     </message>
     <message>
         <source>Float Behavior</source>
-        <translation type="unfinished"></translation>
+        <translation>Zahlenformat</translation>
     </message>
     <message>
         <source>Float Behavior: </source>
-        <translation type="unfinished"></translation>
+        <translation>Zahlenformat: </translation>
     </message>
     <message>
         <source>Select the float behavior:</source>
-        <translation type="unfinished"></translation>
+        <translation>Zahlenformat wählen:</translation>
     </message>
     <message>
         <source>Ch. select</source>
-        <translation type="unfinished"></translation>
+        <translation>Kanalwahl</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle wählen</translation>
     </message>
     <message>
         <source>Select range:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bereich wählen:</translation>
     </message>
 </context>
 <context>
     <name>tarvek::ConfirmWrite</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Device configuration not read</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerätekonfiguration nicht gelesen</translation>
     </message>
     <message>
         <source>The device&apos;s configuration could not be read, so what will change cannot be shown:
 %1
 
 Write the configuration on screen to the device?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Konfiguration des Geräts konnte nicht gelesen werden, daher lässt sich nicht anzeigen, was sich ändert:
+%1
+
+Die angezeigte Konfiguration trotzdem auf das Gerät schreiben?</translation>
     </message>
     <message>
         <source>No changes to write</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Änderungen zu schreiben</translation>
     </message>
     <message>
         <source>The device already holds this configuration.
 
 Write it again anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Gerät hat diese Konfiguration bereits.
+
+Trotzdem erneut schreiben?</translation>
     </message>
     <message>
         <source>%1: changes to write</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: zu schreibende Änderungen</translation>
     </message>
     <message>
         <source>On the device</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Gerät</translation>
     </message>
     <message>
         <source>To write</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird geschrieben</translation>
     </message>
 </context>
 <context>
     <name>tarvek::CouplerCfgPage</name>
     <message>
         <source>Format: xxx.xxx.xxx.xxx (0-255 per segment)</source>
-        <translation type="unfinished"></translation>
+        <translation>Format: xxx.xxx.xxx.xxx (0–255 je Feld)</translation>
     </message>
     <message>
         <source>System Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemkonfiguration</translation>
     </message>
     <message>
         <source>Device Alias</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerätename</translation>
     </message>
     <message>
         <source>Cannot contain spaces. Maximum length: 21 characters</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Leerzeichen. Höchstens 21 Zeichen</translation>
     </message>
     <message>
         <source>Enable DHCP</source>
-        <translation type="unfinished"></translation>
+        <translation>DHCP einschalten</translation>
     </message>
     <message>
         <source>When enabled, IP configuration will be automatically obtained from a DHCP server</source>
-        <translation type="unfinished"></translation>
+        <translation>Eingeschaltet bezieht das Gerät seine IP-Konfiguration automatisch von einem DHCP-Server</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP-Adresse</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>Subnetzmaske</translation>
     </message>
     <message>
         <source>Gateway</source>
-        <translation type="unfinished"></translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>TCP Keepalive Interval</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP-Keepalive-Intervall</translation>
     </message>
     <message>
         <source>Time after which an inactive TCP connection will be sent a keepalive packet(s) every second.
@@ -441,860 +455,889 @@ Write it again anyway?</source>
 • 1-36000: Keepalive timeout in seconds
 
 Device disconnects if keepalive fails 3 times (3 seconds). Can be reconnected immediately.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeit, nach der eine untätige TCP-Verbindung jede Sekunde ein Keepalive-Paket erhält.
+
+• 0: Keepalive aus (Verbindungen bleiben unbegrenzt offen)
+• 1–36000: Keepalive-Zeit in Sekunden
+
+Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunden). Eine neue Verbindung ist sofort möglich.</translation>
     </message>
     <message>
         <source>seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>Sekunden</translation>
     </message>
     <message>
         <source>Set to 0 to disable keepalive</source>
-        <translation type="unfinished"></translation>
+        <translation>0 schaltet Keepalive ab</translation>
     </message>
     <message>
         <source>Watchdog (Modbus Inactivity) Timeout Behavior</source>
-        <translation type="unfinished"></translation>
+        <translation>Verhalten bei Watchdog-Ablauf (keine Modbus-Kommunikation)</translation>
     </message>
     <message>
         <source>Determines output behavior on watchdog timeout:
 • Set/reset: Write 100-65535ms to Modbus holding register 200
 • Disable: Set to 0 (default)
 • Triggers: When countdown reaches 0 with no modbus communication</source>
-        <translation type="unfinished"></translation>
+        <translation>Legt fest, was die Ausgänge beim Ablauf des Watchdogs tun:
+• Setzen/Zurücksetzen: 100–65535 ms in das Modbus-Holding-Register 200 schreiben
+• Ausschalten: 0 schreiben (Vorgabe)
+• Auslösung: wenn der Zähler ohne Modbus-Kommunikation 0 erreicht</translation>
     </message>
     <message>
         <source>Version: </source>
-        <translation type="unfinished"></translation>
+        <translation>Version: </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Unsaved Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungespeicherte Änderungen</translation>
     </message>
     <message>
         <source>You have unsaved changes. Are you sure you want to leave without saving?</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt ungespeicherte Änderungen. Wirklich ohne Speichern verlassen?</translation>
     </message>
     <message>
         <source>Discard Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen verwerfen</translation>
     </message>
     <message>
         <source>Configuration saved successfully</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration gespeichert</translation>
     </message>
     <message>
         <source>Network configuration changed. The device will restart its network subsystem.</source>
-        <translation type="unfinished"></translation>
+        <translation>Netzwerkkonfiguration geändert. Das Gerät startet seine Netzwerkschnittstelle neu.</translation>
     </message>
     <message>
         <source>Error: </source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler: </translation>
     </message>
     <message>
         <source>Offline Mode: nothing is sent to a device. Connect to a TARVEK to change its settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Offline-Modus: Es wird nichts an ein Gerät gesendet. Verbinden Sie sich mit einem TARVEK, um seine Einstellungen zu ändern.</translation>
     </message>
 </context>
 <context>
     <name>tarvek::DescriptorTable</name>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>Register</source>
-        <translation type="unfinished"></translation>
+        <translation>Register</translation>
     </message>
     <message>
         <source>Offset</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset</translation>
     </message>
     <message>
         <source>Length</source>
-        <translation type="unfinished"></translation>
+        <translation>Länge</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>Kanal</translation>
     </message>
     <message>
         <source>N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>k. A.</translation>
     </message>
 </context>
 <context>
     <name>tarvek::DeviceCard</name>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannt</translation>
     </message>
     <message>
         <source>IP: </source>
-        <translation type="unfinished"></translation>
+        <translation>IP: </translation>
     </message>
     <message>
         <source>N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>k. A.</translation>
     </message>
     <message>
         <source>Alias: </source>
-        <translation type="unfinished"></translation>
+        <translation>Name: </translation>
     </message>
     <message>
         <source>Version: </source>
-        <translation type="unfinished"></translation>
+        <translation>Version: </translation>
     </message>
     <message>
         <source>Status: </source>
-        <translation type="unfinished"></translation>
+        <translation>Status: </translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinden</translation>
     </message>
     <message>
         <source>Identify</source>
-        <translation type="unfinished"></translation>
+        <translation>Identifizieren</translation>
     </message>
     <message>
         <source>Factory Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::DeviceText</name>
     <message>
         <source>Initializing</source>
-        <translation type="unfinished"></translation>
+        <translation>Initialisierung</translation>
     </message>
     <message>
         <source>Awaiting Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet auf Konfiguration</translation>
     </message>
     <message>
         <source>Operation OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Betrieb OK</translation>
     </message>
     <message>
         <source>Suspended</source>
-        <translation type="unfinished"></translation>
+        <translation>Angehalten</translation>
     </message>
     <message>
         <source>Watchdog Timeout</source>
-        <translation type="unfinished"></translation>
+        <translation>Watchdog abgelaufen</translation>
     </message>
     <message>
         <source>Slot Mismatch</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplätze stimmen nicht überein</translation>
     </message>
     <message>
         <source>Unknown Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Status</translation>
     </message>
 </context>
 <context>
     <name>tarvek::DifferencesDialog</name>
     <message>
         <source>No differences</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Unterschiede</translation>
     </message>
     <message>
         <source>Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellung</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::FactoryResetDialog</name>
     <message>
         <source>Factory Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen</translation>
     </message>
     <message>
         <source>Are you sure you want to factory reset the device?</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerät wirklich auf Werkseinstellungen zurücksetzen?</translation>
     </message>
     <message>
         <source>IP: </source>
-        <translation type="unfinished"></translation>
+        <translation>IP: </translation>
     </message>
     <message>
         <source>Alias: </source>
-        <translation type="unfinished"></translation>
+        <translation>Name: </translation>
     </message>
     <message>
         <source>Version: </source>
-        <translation type="unfinished"></translation>
+        <translation>Version: </translation>
     </message>
     <message>
         <source>Identify TARVEK</source>
-        <translation type="unfinished"></translation>
+        <translation>TARVEK identifizieren</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Proceed</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortfahren</translation>
     </message>
 </context>
 <context>
     <name>tarvek::FactoryResetDialog2</name>
     <message>
         <source>Factory Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen</translation>
     </message>
     <message>
         <source>Identify TARVEK</source>
-        <translation type="unfinished"></translation>
+        <translation>TARVEK identifizieren</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>Fertig</translation>
     </message>
 </context>
 <context>
     <name>tarvek::FirmwareConfirm</name>
     <message>
         <source>Confirm Firmware Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware-Aktualisierung bestätigen</translation>
     </message>
     <message>
         <source>This process cannot be interrupted once started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Vorgang kann nach dem Start nicht abgebrochen werden.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktualisieren</translation>
     </message>
 </context>
 <context>
     <name>tarvek::FirmwareUpdateDialog</name>
     <message>
         <source>Update Firmware</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware aktualisieren</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::FleetFirmwareDialog</name>
     <message>
         <source>Update Firmware on Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware der ausgewählten Geräte aktualisieren</translation>
     </message>
     <message numerus="yes">
         <source>Update Firmware on %n Device(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Firmware auf %n Gerät aktualisieren</numerusform>
+            <numerusform>Firmware auf %n Geräten aktualisieren</numerusform>
         </translation>
     </message>
     <message>
         <source>Select File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei wählen</translation>
     </message>
     <message>
         <source>No file selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Datei gewählt</translation>
     </message>
     <message>
         <source>Waiting</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktualisieren</translation>
     </message>
     <message>
         <source>Select firmware file</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware-Datei wählen</translation>
     </message>
     <message>
         <source>Firmware (*.bin)</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware (*.bin)</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannt</translation>
     </message>
     <message>
         <source>Update the firmware of 1 coupler to %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware von 1 Koppler auf %1 aktualisieren?</translation>
     </message>
     <message numerus="yes">
         <source>Update the firmware of %n couplers to %1?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Firmware von %n Koppler auf %1 aktualisieren?</numerusform>
+            <numerusform>Firmware von %n Kopplern auf %1 aktualisieren?</numerusform>
         </translation>
     </message>
     <message>
         <source>version unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Version unbekannt</translation>
     </message>
     <message>
         <source>Updating...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird aktualisiert …</translation>
     </message>
     <message>
         <source>Connecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinde …</translation>
     </message>
     <message>
         <source>Updated %1 (%2 s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktualisiert %1 (%2 s)</translation>
     </message>
     <message>
         <source>Failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlgeschlagen: %1</translation>
     </message>
     <message numerus="yes">
         <source>%1 of %n devices updated</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 von %n Gerät aktualisiert</numerusform>
+            <numerusform>%1 von %n Geräten aktualisiert</numerusform>
         </translation>
     </message>
     <message>
         <source>, %1 failed</source>
-        <translation type="unfinished"></translation>
+        <translation>, %1 fehlgeschlagen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::ForcedOutputsReport</name>
     <message>
         <source>%1: forced to %2%3, held %4 before</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: erzwungen auf %2%3, vorher %4</translation>
     </message>
     <message>
         <source> (the write was not confirmed)</source>
-        <translation type="unfinished"></translation>
+        <translation> (Schreiben nicht bestätigt)</translation>
     </message>
     <message>
         <source>The coupler disables its outputs %1 after the link went down (as last read).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Koppler schaltet seine Ausgänge %1 nach dem Verbindungsabbruch ab (zuletzt gelesen).</translation>
     </message>
     <message>
         <source>The coupler holds its outputs when the link goes down (as last read): they stay as forced until they are written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Koppler hält seine Ausgänge bei Verbindungsabbruch (zuletzt gelesen): Sie bleiben erzwungen, bis sie neu geschrieben werden.</translation>
     </message>
     <message>
         <source>The coupler sets its analog outputs to their timeout values %1 after the link went down (as last read); other outputs keep their state.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Koppler setzt seine analogen Ausgänge %1 nach dem Verbindungsabbruch auf ihre Ersatzwerte (zuletzt gelesen); andere Ausgänge behalten ihren Zustand.</translation>
     </message>
     <message>
         <source>What the coupler does when the link goes down is not known.</source>
-        <translation type="unfinished"></translation>
+        <translation>Was der Koppler bei Verbindungsabbruch tut, ist nicht bekannt.</translation>
     </message>
 </context>
 <context>
     <name>tarvek::InitialMenuOptionsPage</name>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinden</translation>
     </message>
     <message>
         <source>Manual IP Address Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung über IP-Adresse</translation>
     </message>
     <message>
         <source>Reply Timeout</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwortzeit</translation>
     </message>
     <message>
         <source>A request without a reply after this time ends the connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Bleibt eine Anfrage so lange ohne Antwort, wird die Verbindung beendet</translation>
     </message>
     <message>
         <source>Scan for Devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Geräte suchen</translation>
     </message>
     <message>
         <source>Searching for devices on the network...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche Geräte im Netzwerk …</translation>
     </message>
     <message>
         <source>No device found</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Gerät gefunden</translation>
     </message>
     <message>
         <source>Select for &quot;Update Firmware on Selected…&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Für „Firmware der ausgewählten aktualisieren…“ auswählen</translation>
     </message>
     <message>
         <source>Update Firmware on Selected…</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware der ausgewählten aktualisieren…</translation>
     </message>
     <message>
         <source>Factory Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen</translation>
     </message>
     <message>
         <source>Identify</source>
-        <translation type="unfinished"></translation>
+        <translation>Identifizieren</translation>
     </message>
     <message>
         <source>Invalid IP address format</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiges Format der IP-Adresse</translation>
     </message>
     <message>
         <source>Could not find device at </source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Gerät gefunden unter </translation>
     </message>
     <message>
         <source>Found device: </source>
-        <translation type="unfinished"></translation>
+        <translation>Gerät gefunden: </translation>
     </message>
     <message>
         <source>Error getting system status: </source>
-        <translation type="unfinished"></translation>
+        <translation>Systemstatus nicht lesbar: </translation>
     </message>
 </context>
 <context>
     <name>tarvek::IoCfgPage</name>
     <message>
         <source>IO Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Konfiguration</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden</translation>
     </message>
     <message>
         <source>Configuration not sent: </source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration nicht gesendet: </translation>
     </message>
     <message>
         <source>Configuration failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration fehlgeschlagen</translation>
     </message>
     <message>
         <source>TARVEK got configured!</source>
-        <translation type="unfinished"></translation>
+        <translation>TARVEK ist konfiguriert!</translation>
     </message>
 </context>
 <context>
     <name>tarvek::IoCheckPage</name>
     <message>
         <source>Forcing outputs moves the machine connected to them. Make sure nobody and nothing can be hurt before you go on. Every force is released when you leave the I/O check.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Erzwingen von Ausgängen bewegt die angeschlossene Maschine. Stellen Sie vorher sicher, dass niemand und nichts zu Schaden kommen kann. Beim Verlassen des E/A-Tests werden alle erzwungenen Ausgänge freigegeben.</translation>
     </message>
     <message>
         <source>I/O Check</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Test</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>Resume</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortsetzen</translation>
     </message>
     <message>
         <source>Rate (per second)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abfragen pro Sekunde</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatur</translation>
     </message>
     <message>
         <source>Trend</source>
-        <translation type="unfinished"></translation>
+        <translation>Verlauf</translation>
     </message>
     <message>
         <source>Release All</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle freigeben</translation>
     </message>
     <message>
         <source>Slot %1 %2 channel %3 (%4)</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplatz %1 %2 Kanal %3 (%4)</translation>
     </message>
     <message>
         <source>Forces not released: </source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht freigegeben: </translation>
     </message>
     <message>
         <source>Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus</translation>
     </message>
     <message>
         <source>In</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein</translation>
     </message>
     <message>
         <source>Force on</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein erzwingen</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>Erzwingen</translation>
     </message>
     <message>
         <source>FORCED</source>
-        <translation type="unfinished"></translation>
+        <translation>ERZWUNGEN</translation>
     </message>
     <message>
         <source>The connection was lost while they were forced: </source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung ging verloren, während sie erzwungen waren: </translation>
     </message>
     <message>
         <source>stale: </source>
-        <translation type="unfinished"></translation>
+        <translation>veraltet: </translation>
     </message>
     <message>
         <source>on</source>
-        <translation type="unfinished"></translation>
+        <translation>ein</translation>
     </message>
     <message>
         <source>off</source>
-        <translation type="unfinished"></translation>
+        <translation>aus</translation>
     </message>
     <message>
         <source>set</source>
-        <translation type="unfinished"></translation>
+        <translation>gesetzt</translation>
     </message>
     <message>
         <source>clear</source>
-        <translation type="unfinished"></translation>
+        <translation>gelöscht</translation>
     </message>
     <message>
         <source>Stale: </source>
-        <translation type="unfinished"></translation>
+        <translation>Veraltet: </translation>
     </message>
     <message>
         <source>Force outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgänge erzwingen</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Not released: </source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht freigegeben: </translation>
     </message>
 </context>
 <context>
     <name>tarvek::IoConfigRules</name>
     <message>
         <source>Please enter a valid number</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte eine gültige Zahl eingeben</translation>
     </message>
     <message>
         <source>Value must not exceed %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Wert darf %1 nicht überschreiten</translation>
     </message>
 </context>
 <context>
     <name>tarvek::IoTrendPlot</name>
     <message>
         <source>now</source>
-        <translation type="unfinished"></translation>
+        <translation>jetzt</translation>
     </message>
 </context>
 <context>
     <name>tarvek::Language</name>
     <message>
         <source>System default</source>
-        <translation type="unfinished"></translation>
+        <translation>Systemvorgabe</translation>
     </message>
 </context>
 <context>
     <name>tarvek::LinkLocalDialog</name>
     <message>
-        <source>The IP address </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>APIPA Address Detected</source>
-        <translation type="unfinished"></translation>
+        <translation>APIPA-Adresse erkannt</translation>
     </message>
     <message>
         <source>Copy IP address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP-Adresse kopieren</translation>
     </message>
     <message>
         <source>APIPA Address: </source>
-        <translation type="unfinished"></translation>
+        <translation>APIPA-Adresse: </translation>
     </message>
     <message>
         <source>IP address copied to clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>IP-Adresse in die Zwischenablage kopiert</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>The IP address %1 is an Automatic Private IP Address (APIPA).
+
+This usually means the TARVEK could not obtain an IP address from a DHCP server on power-up.
+
+Please ensure the TARVEK is powered on and connected to your network, with DHCP enabled.
+
+
+To connect to this device directly, please ensure it is directly connected to your computer&apos;s network port (a link-local connection), and perform a power-cycle of the TARVEK.
+
+If the direct connection is established (i.e. usb-ethernet adapter), copy and paste the IP address below into the manual IP entry field.</source>
+        <translation>Die IP-Adresse %1 ist eine automatisch vergebene private Adresse (APIPA).
+
+Meist bedeutet das, dass der TARVEK beim Einschalten keine IP-Adresse von einem DHCP-Server erhalten hat.
+
+Prüfen Sie, ob der TARVEK eingeschaltet und mit Ihrem Netzwerk verbunden ist und DHCP eingeschaltet ist.
+
+
+Um sich direkt mit dem Gerät zu verbinden, schließen Sie es direkt an die Netzwerkbuchse Ihres Computers an (Link-Local-Verbindung) und schalten Sie den TARVEK aus und wieder ein.
+
+Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren Sie die IP-Adresse unten in das Feld für die IP-Adresse.</translation>
     </message>
 </context>
 <context>
     <name>tarvek::MbMapPage</name>
     <message>
         <source>Modbus Mapping</source>
-        <translation type="unfinished"></translation>
+        <translation>Modbus-Registertabelle</translation>
     </message>
     <message>
         <source>Export Modbus mapping to CSV file</source>
-        <translation type="unfinished"></translation>
+        <translation>Modbus-Registertabelle als CSV-Datei exportieren</translation>
     </message>
     <message>
         <source>CSV files (*.%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV-Dateien (*.%1)</translation>
     </message>
 </context>
 <context>
     <name>tarvek::MbMapText</name>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine</translation>
     </message>
     <message>
         <source>Coil</source>
-        <translation type="unfinished"></translation>
+        <translation>Coil</translation>
     </message>
     <message>
         <source>Holding Register</source>
-        <translation type="unfinished"></translation>
+        <translation>Holding-Register</translation>
     </message>
     <message>
         <source>Input Register</source>
-        <translation type="unfinished"></translation>
+        <translation>Input-Register</translation>
     </message>
     <message>
         <source>Input Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Input-Status</translation>
     </message>
     <message>
         <source>TARVEK Registers</source>
-        <translation type="unfinished"></translation>
+        <translation>TARVEK-Register</translation>
     </message>
     <message>
         <source>Discrete Input</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitaleingang</translation>
     </message>
     <message>
         <source>Discrete Output</source>
-        <translation type="unfinished"></translation>
+        <translation>Digitalausgang</translation>
     </message>
     <message>
         <source>Analog Input</source>
-        <translation type="unfinished"></translation>
+        <translation>Analogeingang</translation>
     </message>
     <message>
         <source>Analog Output</source>
-        <translation type="unfinished"></translation>
+        <translation>Analogausgang</translation>
     </message>
     <message>
         <source>Status Register</source>
-        <translation type="unfinished"></translation>
+        <translation>Statusregister</translation>
     </message>
 </context>
 <context>
     <name>tarvek::MyApp</name>
     <message>
         <source>Releasing forced outputs before closing</source>
-        <translation type="unfinished"></translation>
+        <translation>Erzwungene Ausgänge werden vor dem Beenden freigegeben</translation>
     </message>
     <message>
         <source>Forced outputs not released</source>
-        <translation type="unfinished"></translation>
+        <translation>Erzwungene Ausgänge nicht freigegeben</translation>
     </message>
     <message>
         <source>These outputs are still forced on the coupler. Check the machine before you leave it.
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Ausgänge sind am Koppler noch erzwungen. Prüfen Sie die Maschine, bevor Sie sie verlassen.
+
+</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::MyHomePage</name>
     <message>
         <source>No module list was read from the device: a file cannot be checked against it</source>
-        <translation type="unfinished"></translation>
+        <translation>Vom Gerät wurde keine Modulliste gelesen: Eine Datei kann nicht damit abgeglichen werden</translation>
     </message>
     <message>
         <source>Configuration not sent: </source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration nicht gesendet: </translation>
     </message>
     <message>
         <source>Configure</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfigurieren</translation>
     </message>
     <message>
         <source>TARVEK Not Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein TARVEK verbunden</translation>
     </message>
     <message>
         <source>Open configuration file</source>
-        <translation type="unfinished"></translation>
+        <translation>Stationsdatei öffnen</translation>
     </message>
     <message>
         <source>Import Configuration: changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration importieren: Änderungen</translation>
     </message>
     <message>
         <source>Now</source>
-        <translation type="unfinished"></translation>
+        <translation>Jetzt</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="unfinished"></translation>
+        <translation>Importieren</translation>
     </message>
     <message>
         <source>No file selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Datei gewählt</translation>
     </message>
     <message>
         <source>This configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Konfiguration</translation>
     </message>
     <message>
         <source>This station (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Station (%1)</translation>
     </message>
     <message>
         <source>Compare with File</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Datei vergleichen</translation>
     </message>
     <message>
         <source>Connection lost: </source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung verloren: </translation>
     </message>
     <message>
         <source>Module Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Modulkonfiguration</translation>
     </message>
     <message>
         <source>TARVEK Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>TARVEK-Konfiguration</translation>
     </message>
     <message>
         <source>No TARVEK connected.
 The coupler&apos;s settings are shown and edited while connected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein TARVEK verbunden.
+Die Einstellungen des Kopplers werden angezeigt und bearbeitet, solange er verbunden ist.</translation>
     </message>
     <message>
         <source>Device Alias</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerätename</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP-Adresse</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>Subnetzmaske</translation>
     </message>
     <message>
         <source>Gateway</source>
-        <translation type="unfinished"></translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>MAC Address</source>
-        <translation type="unfinished"></translation>
+        <translation>MAC-Adresse</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>TCP Keepalive Interval</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP-Keepalive-Intervall</translation>
     </message>
     <message>
         <source>Watchdog Timeout Behavior</source>
-        <translation type="unfinished"></translation>
+        <translation>Verhalten bei Watchdog-Ablauf</translation>
     </message>
     <message>
         <source>Edit Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration bearbeiten</translation>
     </message>
     <message>
         <source>Factory Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkseinstellungen</translation>
     </message>
     <message>
         <source>No Configuration Needed</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Konfiguration nötig</translation>
     </message>
     <message>
         <source>Delete slot</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplatz löschen</translation>
     </message>
     <message>
         <source>Add Slot</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplatz hinzufügen</translation>
     </message>
     <message>
         <source>Confirm Deletion</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete the slot &quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen bestätigen</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>Nein</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the slot &quot;%1&quot;?</source>
+        <translation>Steckplatz „%1“ wirklich löschen?</translation>
     </message>
 </context>
 <context>
     <name>tarvek::MyHomePageActions</name>
     <message>
         <source>TARVEK configuration (*.%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>TARVEK-Stationsdatei (*.%1)</translation>
     </message>
     <message>
         <source>%1
@@ -1302,124 +1345,130 @@ The coupler&apos;s settings are shown and edited while connected.</source>
 %2
 
 Would you like to disable DHCP and configure a static IP address now?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+
+%2
+
+Möchten Sie DHCP jetzt ausschalten und eine feste IP-Adresse einstellen?</translation>
     </message>
     <message>
         <source>Continue with DHCP</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit DHCP fortfahren</translation>
     </message>
     <message>
         <source>Configure Static IP</source>
-        <translation type="unfinished"></translation>
+        <translation>Feste IP einstellen</translation>
     </message>
 </context>
 <context>
     <name>tarvek::PageBar</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Zurück</translation>
     </message>
 </context>
 <context>
     <name>tarvek::RecentFiles</name>
     <message>
         <source>Browse…</source>
-        <translation type="unfinished"></translation>
+        <translation>Durchsuchen…</translation>
     </message>
     <message>
         <source>%1 no longer exists; removed from the recent files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 existiert nicht mehr; aus den zuletzt verwendeten Dateien entfernt</translation>
     </message>
 </context>
 <context>
     <name>tarvek::SafetyBanner</name>
     <message>
         <source>Outputs left forced</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgänge blieben erzwungen</translation>
     </message>
     <message>
         <source>These outputs of %1 may still hold the values they were forced to when the connection was lost. Write back the values they held before?
 
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Ausgänge von %1 haben möglicherweise noch die Werte, auf die sie beim Verbindungsabbruch erzwungen waren. Die vorherigen Werte zurückschreiben?
+
+%2</translation>
     </message>
     <message>
         <source>Not Now</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht jetzt</translation>
     </message>
     <message>
         <source>Write Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Zurückschreiben</translation>
     </message>
     <message>
         <source>Safety warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheitswarnung</translation>
     </message>
     <message>
         <source>Dismiss</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausblenden</translation>
     </message>
     <message>
         <source>Dismiss the safety warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheitswarnung ausblenden</translation>
     </message>
     <message>
         <source>On the next connection to this coupler you will be offered to write the earlier values back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei der nächsten Verbindung mit diesem Koppler wird angeboten, die vorherigen Werte zurückzuschreiben.</translation>
     </message>
     <message>
         <source>%1: write %2 (was forced to %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 schreiben (war erzwungen auf %3)</translation>
     </message>
     <message>
         <source>Earlier output values written back</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorherige Ausgangswerte zurückgeschrieben</translation>
     </message>
     <message>
         <source>Writing back failed: </source>
-        <translation type="unfinished"></translation>
+        <translation>Zurückschreiben fehlgeschlagen: </translation>
     </message>
 </context>
 <context>
     <name>tarvek::SlotConfigWidget</name>
     <message>
         <source>No Config Needed</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Konfiguration nötig</translation>
     </message>
 </context>
 <context>
     <name>tarvek::UpdateFirmwarePage</name>
     <message>
         <source>Update Firmware</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware aktualisieren</translation>
     </message>
     <message>
         <source>Path: No file selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Pfad: keine Datei gewählt</translation>
     </message>
     <message>
         <source>Select firmware file</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware-Datei wählen</translation>
     </message>
     <message>
         <source>Firmware (*.bin)</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware (*.bin)</translation>
     </message>
     <message>
         <source>Device N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Gerät k. A.</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannt</translation>
     </message>
     <message>
         <source>No file selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Datei gewählt</translation>
     </message>
     <message>
         <source>Are you sure you want to update the firmware?</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware wirklich aktualisieren?</translation>
     </message>
 </context>
 </TS>

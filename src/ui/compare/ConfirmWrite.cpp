@@ -7,6 +7,8 @@
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/Theme.h"
 
+#include <QCoreApplication>
+
 namespace tarvek {
 
 namespace {

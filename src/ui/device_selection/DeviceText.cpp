@@ -3,6 +3,8 @@
 #include "common/DeviceTexts.h"
 #include "ui/shell/Theme.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 

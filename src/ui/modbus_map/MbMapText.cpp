@@ -2,6 +2,8 @@
 
 #include "files/RegisterMapCsv.h"
 
+#include <QCoreApplication>
+
 namespace tarvek::mbmap {
 
 QString regPrefix(MbRegTypes t) {
