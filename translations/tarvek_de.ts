@@ -98,6 +98,69 @@ analoge Ausgänge gehen auf die eingestellten Ersatzwerte</translation>
     </message>
 </context>
 <context>
+    <name>modules</name>
+    <message>
+        <source>Low Side Burnout Min Scale in Celsius</source>
+        <translation>Drahtbruch unten: Messbereichsanfang in Celsius</translation>
+    </message>
+    <message>
+        <source>High Side Burnout Max Scale in Celsius</source>
+        <translation>Drahtbruch oben: Messbereichsende in Celsius</translation>
+    </message>
+    <message>
+        <source>Low Side Burnout Min Scale in Fahrenheit</source>
+        <translation>Drahtbruch unten: Messbereichsanfang in Fahrenheit</translation>
+    </message>
+    <message>
+        <source>High Side Burnout Max Scale in Fahrenheit</source>
+        <translation>Drahtbruch oben: Messbereichsende in Fahrenheit</translation>
+    </message>
+    <message>
+        <source>Integer and Decimal</source>
+        <translation>Ganzzahl und Nachkommastellen</translation>
+    </message>
+    <message>
+        <source>Low Side Burnout (Min Scale)</source>
+        <translation>Drahtbruch unten (Messbereichsanfang)</translation>
+    </message>
+    <message>
+        <source>High Side Burnout (Max Scale)</source>
+        <translation>Drahtbruch oben (Messbereichsende)</translation>
+    </message>
+    <message>
+        <source>Celsius</source>
+        <translation>Celsius</translation>
+    </message>
+    <message>
+        <source>Fahrenheit</source>
+        <translation>Fahrenheit</translation>
+    </message>
+    <message>
+        <source>Discrete Inputs</source>
+        <translation>Digitaleingänge</translation>
+    </message>
+    <message>
+        <source>Discrete Outputs</source>
+        <translation>Digitalausgänge</translation>
+    </message>
+    <message>
+        <source>Discrete Combo</source>
+        <translation>Digital kombiniert</translation>
+    </message>
+    <message>
+        <source>Analog Inputs</source>
+        <translation>Analogeingänge</translation>
+    </message>
+    <message>
+        <source>Analog Outputs</source>
+        <translation>Analogausgänge</translation>
+    </message>
+    <message>
+        <source>Analog Combo</source>
+        <translation>Analog kombiniert</translation>
+    </message>
+</context>
+<context>
     <name>tarvek::AboutDialog</name>
     <message>
         <source>Save Diagnostic Log</source>

@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "ui/io_config/IoConfigRules.h"
+#include "ui/shell/Language.h"
 #include "ui/system_config/FormParts.h"
 
 #include <QCheckBox>
@@ -38,6 +39,9 @@ const ConfigScreenBuilderWidget::OptionRow ConfigScreenBuilderWidget::optionRows
 };
 
 namespace {
+// An option's English text (the choice the module keeps); the list shows it translated.
+constexpr int englishRole = Qt::UserRole + 1;
+
 const char* const comboStyle =
     "QComboBox { border: 1px solid #9e9e9e; border-radius: 4px; padding: 4px 8px; background: white; "
     "font-size: 13px; min-height: 22px; }"
@@ -54,7 +58,7 @@ void showChoice(QComboBox* box, const QString* label) {
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
         return;
     }
-    box->setCurrentIndex(box->findText(*label));
+    box->setCurrentIndex(box->findData(*label, englishRole));
 }
 } // namespace
 
@@ -108,8 +112,10 @@ void ConfigScreenBuilderWidget::build() {
         box->setAccessibleName(tr(r.name));
         box->setStyleSheet(QString::fromLatin1(comboStyle));
         box->setPlaceholderText(tr(r.hint));
-        for (const auto& [code, text] : *table)
-            box->addItem(text, code);
+        for (const auto& [code, text] : *table) {
+            box->addItem(translated("modules", text), code);
+            box->setItemData(box->count() - 1, text, englishRole);
+        }
         line->addWidget(box, 1);
         col->addLayout(line);
         optionBoxes << box;
@@ -117,7 +123,7 @@ void ConfigScreenBuilderWidget::build() {
         connect(box, &QComboBox::activated, this, [this, box, name, logPrefix](int index) {
             if (!b.selectedOptions || index < 0)
                 return;
-            const QString text = box->itemText(index);
+            const QString text = box->itemData(index, englishRole).toString();
             b.selectedOptions->insertOrAssign(name, text);
             rebuild();
             diagLog(logPrefix + text);

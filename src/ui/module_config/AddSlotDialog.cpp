@@ -62,7 +62,7 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
         auto* header = new QPushButton(list);
         header->setObjectName(QStringLiteral("group_") + group.label);
         header->setProperty("groupHeader", true);
-        header->setText(QStringLiteral("\u25B8  ") + group.label);
+        header->setText(QStringLiteral("\u25B8  ") + translated("modules", group.label));
         header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         header->setCursor(Qt::PointingHandCursor);
         col->addWidget(header);
@@ -123,7 +123,8 @@ void AddSlotDialog::setGroupExpanded(const QString& label, bool expanded) {
         return;
     body->setVisible(expanded);
     if (auto* header = findChild<QPushButton*>(QStringLiteral("group_") + label))
-        header->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + label);
+        header->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
+                        translated("modules", label));
 }
 
 void AddSlotDialog::setHoveredModel(const QString& code) {
