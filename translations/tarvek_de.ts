@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>ConnectSequence</name>
+    <message>
+        <source>Failed to connect to device at </source>
+        <translation>Keine Verbindung zum Gerät unter </translation>
+    </message>
+    <message>
+        <source>Error getting slot ids: </source>
+        <translation>Fehler beim Lesen der Modulkennungen: </translation>
+    </message>
+    <message>
+        <source>Module configuration mismatch detected</source>
+        <translation>Modulbestückung stimmt nicht überein</translation>
+    </message>
+    <message>
+        <source>Error getting slot config: </source>
+        <translation>Fehler beim Lesen der Modulkonfiguration: </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n additional module(s) detected</source>
+        <translation>
+            <numerusform>%n zusätzliches Modul erkannt</numerusform>
+            <numerusform>%n zusätzliche Module erkannt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Error getting systemConfig: </source>
+        <translation>Fehler beim Lesen der Systemkonfiguration: </translation>
+    </message>
+    <message>
+        <source>Error checking device configuration: </source>
+        <translation>Fehler beim Prüfen der Gerätekonfiguration: </translation>
+    </message>
+    <message>
+        <source>Configuration sent successfully</source>
+        <translation>Konfiguration erfolgreich gesendet</translation>
+    </message>
+</context>
+<context>
     <name>couplertexts</name>
     <message>
         <source>Offline Mode</source>
@@ -790,6 +828,45 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>tarvek::FirmwareUpdateSession</name>
+    <message>
+        <source>Connection timeout. Please check device connection and try again.</source>
+        <translation>Zeitüberschreitung der Verbindung. Bitte Verbindung zum Gerät prüfen und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Establishing connection...</source>
+        <translation>Verbindung wird hergestellt …</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>Sending packet %1 of %2...</source>
+        <translation>Sende Paket %1 von %2 …</translation>
+    </message>
+    <message>
+        <source>Max retry count reached. Update failed.</source>
+        <translation>Höchstzahl an Wiederholungen erreicht. Aktualisierung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Retrying packet %1... (Attempt %2 of %3)</source>
+        <translation>Paket %1 wird wiederholt … (Versuch %2 von %3)</translation>
+    </message>
+    <message>
+        <source>Failed to send packet %1: %2</source>
+        <translation>Paket %1 nicht gesendet: %2</translation>
+    </message>
+    <message>
+        <source>Firmware updated successfully! Reconnecting...</source>
+        <translation>Firmware erfolgreich aktualisiert! Verbindung wird wiederhergestellt …</translation>
+    </message>
+    <message>
+        <source>Initializing update...</source>
+        <translation>Aktualisierung wird vorbereitet …</translation>
     </message>
 </context>
 <context>

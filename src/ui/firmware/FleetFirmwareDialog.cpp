@@ -4,6 +4,7 @@
 #include "ui/firmware/FirmwareConfirm.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/Theme.h"
 
 #include <QGridLayout>
@@ -237,7 +238,7 @@ QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self,
             self->setRow(index,
                          tr("Updated %1 (%2 s)")
                              .arg(r.message.section(QStringLiteral(": "), 0, 0))
-                             .arg(r.seconds, 0, 'f', 1),
+                             .arg(shownNumber(r.seconds, 'f', 1)),
                          100);
             break;
         case fleet::DeviceState::failed:

@@ -93,8 +93,8 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
         lo -= 1;
         hi += 1;
     }
-    p.drawText(QRectF(0, area.top() - 6, 44, 14), Qt::AlignRight, QString::number(hi, 'g', 5));
-    p.drawText(QRectF(0, area.bottom() - 8, 44, 14), Qt::AlignRight, QString::number(lo, 'g', 5));
+    p.drawText(QRectF(0, area.top() - 6, 44, 14), Qt::AlignRight, shownNumber(hi, 'g', 5));
+    p.drawText(QRectF(0, area.bottom() - 8, 44, 14), Qt::AlignRight, shownNumber(lo, 'g', 5));
     const qint64 end = m_samples.back().first;
     QPainterPath path;
     bool first = true;
@@ -464,7 +464,7 @@ QString IoCheckPage::temperatureText(const IoPoint& p, double value) const {
         v = value * 9.0 / 5.0 + 32.0;
     else if (!wantF && isF)
         v = (value - 32.0) * 5.0 / 9.0;
-    return QString::number(v, 'f', 1) + (wantF ? QStringLiteral(" °F") : QStringLiteral(" °C"));
+    return shownNumber(v, 'f', 1) + (wantF ? QStringLiteral(" °F") : QStringLiteral(" °C"));
 }
 
 void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
@@ -524,7 +524,7 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
             double v = *snap.values[k].number;
             const IoPoint& p = list.points[k];
             if (p.isTemperature())
-                v = temperatureText(p, v).section(QLatin1Char(' '), 0, 0).toDouble();
+                v = shownNumberValue(temperatureText(p, v).section(QLatin1Char(' '), 0, 0));
             m_trend->add(snap.time.toMSecsSinceEpoch(), v);
         }
     }

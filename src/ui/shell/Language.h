@@ -22,6 +22,18 @@ inline QString translated(const char* context, const QString& english) {
     return QCoreApplication::translate(context, source.constData());
 }
 
+// A number as the window shows it to a person: in the window's locale (decimal comma in German),
+// without group separators. Files, exports and the log use QString::number (C locale) instead.
+inline QString shownNumber(double value, char format = 'g', int precision = 6) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, format, precision);
+}
+// The value of a number shownNumber() wrote (0 when it is none).
+inline double shownNumberValue(const QString& text) {
+    return QLocale().toDouble(text);
+}
+
 struct LanguageChoice {
     QString code; // "" for the desktop's language, else "en", "de", …
     QString name; // in its own language ("Deutsch"), or "System default" (translated)
