@@ -67,7 +67,7 @@
     </message>
     <message>
         <source>Slot Mismatch</source>
-        <translation>Steckplätze stimmen nicht überein</translation>
+        <translation>Steckplätze abweichend</translation>
     </message>
     <message>
         <source>Unknown Status</source>
@@ -716,7 +716,7 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Slot Mismatch</source>
-        <translation>Steckplätze stimmen nicht überein</translation>
+        <translation>Steckplätze abweichend</translation>
     </message>
     <message>
         <source>Unknown Status</source>
@@ -1118,15 +1118,15 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Out</source>
-        <translation>Aus</translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>In</source>
-        <translation>Ein</translation>
+        <translation>E</translation>
     </message>
     <message>
         <source>Force on</source>
-        <translation>Ein erzwingen</translation>
+        <translation>Auf Ein erzwingen</translation>
     </message>
     <message>
         <source>Force</source>
