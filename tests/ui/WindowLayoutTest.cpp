@@ -38,8 +38,9 @@ class LanguageEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         const QString language = qEnvironmentVariable("TARVEK_LANGUAGE");
-        if (!language.isEmpty())
+        if (!language.isEmpty()) {
             ASSERT_TRUE(installLanguage(language)) << "no catalogue for " << language.toStdString();
+        }
     }
 };
 const auto* const languageEnvironment = ::testing::AddGlobalTestEnvironment(new LanguageEnvironment);
