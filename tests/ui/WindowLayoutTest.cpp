@@ -190,7 +190,10 @@ TEST_F(WindowLayoutTest, EnterInTheManualFieldConnects) {
     ASSERT_TRUE(selection());
     selection()->ipField()->setText(QStringLiteral("not an address"));
     QTest::keyClick(selection()->ipField(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return toasted(QStringLiteral("Invalid IP address format")); }, 2000))
+    // In the language the test runs in.
+    const QString invalid =
+        QCoreApplication::translate("tarvek::InitialMenuOptionsPage", "Invalid IP address format");
+    EXPECT_TRUE(waitUntil([&] { return toasted(invalid); }, 2000))
         << "Enter runs the same connect as the button (which checks the address first)";
 }
 
