@@ -40,6 +40,67 @@
     </message>
 </context>
 <context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>No file selected</source>
+        <translation>Keine Datei gewählt</translation>
+    </message>
+    <message>
+        <source>Invalid firmware file: too large (%1 pages; at most %2)</source>
+        <translation>Ungültige Firmware-Datei: zu groß (%1 Seiten; höchstens %2)</translation>
+    </message>
+    <message>
+        <source>Invalid firmware file: Invalid version</source>
+        <translation>Ungültige Firmware-Datei: ungültige Version</translation>
+    </message>
+    <message>
+        <source>Invalid firmware file</source>
+        <translation>Ungültige Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>Bin file imported: </source>
+        <translation>Firmware-Datei geladen: </translation>
+    </message>
+</context>
+<context>
+    <name>RegisterMapCsv</name>
+    <message>
+        <source>Save CSV file</source>
+        <translation>CSV-Datei speichern</translation>
+    </message>
+    <message>
+        <source>Error exporting CSV file: </source>
+        <translation>Fehler beim Exportieren der CSV-Datei: </translation>
+    </message>
+</context>
+<context>
+    <name>StationFiles</name>
+    <message>
+        <source>No slots found</source>
+        <translation>Keine Steckplätze vorhanden</translation>
+    </message>
+    <message>
+        <source>Save configuration file</source>
+        <translation>Stationsdatei speichern</translation>
+    </message>
+    <message>
+        <source>Error to save: </source>
+        <translation>Fehler beim Speichern: </translation>
+    </message>
+    <message>
+        <source>Saved configuration to file</source>
+        <translation>Konfiguration in Datei gespeichert</translation>
+    </message>
+    <message>
+        <source>No file selected</source>
+        <translation>Keine Datei gewählt</translation>
+    </message>
+    <message>
+        <source>Configuration imported from file</source>
+        <translation>Konfiguration aus Datei importiert</translation>
+    </message>
+</context>
+<context>
     <name>couplertexts</name>
     <message>
         <source>Offline Mode</source>
@@ -316,6 +377,10 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
         <source>Channel %1</source>
         <translation>Kanal %1</translation>
     </message>
+    <message>
+        <source>0–%1; %2 was set to %3</source>
+        <translation>0–%1; %2 wurde auf %3 gesetzt</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::AppSideMenu</name>
@@ -461,6 +526,10 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
         <source>Select range:</source>
         <translation>Bereich wählen:</translation>
     </message>
+    <message>
+        <source>Channel %1:</source>
+        <translation>Kanal %1:</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::ConfirmWrite</name>
@@ -573,7 +642,7 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Watchdog (Modbus Inactivity) Timeout Behavior</source>
-        <translation>Verhalten bei Watchdog-Ablauf (keine Modbus-Kommunikation)</translation>
+        <translation>Watchdog-Verhalten (Modbus-Inaktivität)</translation>
     </message>
     <message>
         <source>Determines output behavior on watchdog timeout:
@@ -651,6 +720,10 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     <message>
         <source>N/A</source>
         <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>32 bits</source>
+        <translation>32 Bit</translation>
     </message>
 </context>
 <context>
@@ -1176,6 +1249,14 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
         <source>Not released: </source>
         <translation>Nicht freigegeben: </translation>
     </message>
+    <message>
+        <source>&lt;b&gt;Slot %1&lt;/b&gt; &amp;nbsp; %2</source>
+        <translation>&lt;b&gt;Steckplatz %1&lt;/b&gt; &amp;nbsp; %2</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Status&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Status&lt;/b&gt;</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::IoConfigRules</name>
@@ -1261,6 +1342,10 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
         <source>CSV files (*.%1)</source>
         <translation>CSV-Dateien (*.%1)</translation>
     </message>
+    <message>
+        <source>  Export Map</source>
+        <translation>  Tabelle exportieren</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::MbMapText</name>
@@ -1307,6 +1392,17 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
     <message>
         <source>Status Register</source>
         <translation>Statusregister</translation>
+    </message>
+    <message>
+        <source>1 bit</source>
+        <translation>1 Bit</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n bits</source>
+        <translation>
+            <numerusform>%n Bit</numerusform>
+            <numerusform>%n Bit</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1472,6 +1568,14 @@ Die Einstellungen des Kopplers werden angezeigt und bearbeitet, solange er verbu
         <source>Are you sure you want to delete the slot &quot;%1&quot;?</source>
         <translation>Steckplatz „%1“ wirklich löschen?</translation>
     </message>
+    <message>
+        <source>  Export Configuration</source>
+        <translation>  Konfiguration exportieren</translation>
+    </message>
+    <message>
+        <source>  Configure</source>
+        <translation>  Konfigurieren</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::MyHomePageActions</name>
@@ -1568,6 +1672,10 @@ Möchten Sie DHCP jetzt ausschalten und eine feste IP-Adresse einstellen?</trans
         <source>Writing back failed: </source>
         <translation>Zurückschreiben fehlgeschlagen: </translation>
     </message>
+    <message>
+        <source>&lt;b&gt;Outputs may still be forced on %1&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Ausgänge an %1 sind möglicherweise noch erzwungen&lt;/b&gt;</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::SlotConfigWidget</name>
@@ -1609,6 +1717,14 @@ Möchten Sie DHCP jetzt ausschalten und eine feste IP-Adresse einstellen?</trans
     <message>
         <source>Are you sure you want to update the firmware?</source>
         <translation>Firmware wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source> Select File</source>
+        <translation> Datei wählen</translation>
+    </message>
+    <message>
+        <source>  Update Firmware</source>
+        <translation>  Firmware aktualisieren</translation>
     </message>
 </context>
 </TS>

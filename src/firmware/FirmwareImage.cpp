@@ -4,9 +4,13 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <stdexcept>
+
+// The notices are the window's texts, translated there; the tool loads no catalogue and prints
+// them in English.
 
 namespace tarvek {
 
@@ -79,7 +83,7 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
     try {
         const std::optional<QString> path = askPath ? askPath() : std::nullopt;
         if (!path) {
-            tell(QStringLiteral("No file selected"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "No file selected"), NoticeColor::red);
             return;
         }
         QFile file(*path);
@@ -95,7 +99,8 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
                         .arg(pages)
                         .arg(firmwarePageSize)
                         .arg(maxFirmwarePages));
-            tell(QStringLiteral("Invalid firmware file: too large (%1 pages; at most %2)")
+            tell(QCoreApplication::translate("FirmwareImage",
+                                             "Invalid firmware file: too large (%1 pages; at most %2)")
                      .arg(pages)
                      .arg(maxFirmwarePages),
                  NoticeColor::red);
@@ -108,16 +113,18 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
 
         const std::optional<FirmwareVersion> version = readFirmwareVersion(bytes);
         if (!version) {
-            tell(QStringLiteral("Invalid firmware file: Invalid version"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "Invalid firmware file: Invalid version"),
+                 NoticeColor::red);
             selection.clear();
             return;
         }
         if (!validateFirmwareSignature(bytes, expectedSignature())) {
-            tell(QStringLiteral("Invalid firmware file"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "Invalid firmware file"), NoticeColor::red);
             selection.clear();
             return;
         }
-        tell(QStringLiteral("Bin file imported: ") + version->toString(), NoticeColor::lightGreen);
+        tell(QCoreApplication::translate("FirmwareImage", "Bin file imported: ") + version->toString(),
+             NoticeColor::lightGreen);
         selection.fileSelected = true;
         selection.filePath = *path;
         selection.firmwareBytes = bytes;

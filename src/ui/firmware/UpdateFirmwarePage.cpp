@@ -59,8 +59,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     pathLabel->setMinimumWidth(100);
     pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cardRow->addWidget(pathLabel, 1);
-    selectButton =
-        new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral(" Select File"), card);
+    selectButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), tr(" Select File"), card);
     selectButton->setObjectName(QStringLiteral("selectFileButton"));
     selectButton->setStyleSheet(
         QStringLiteral("QPushButton { padding: 8px 16px; font-size: 14px; border-radius: 4px; "
@@ -71,8 +70,8 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     body->addWidget(card, 0, Qt::AlignHCenter);
     body->addSpacing(60);
 
-    updateButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
-                                   QStringLiteral("  Update Firmware"), this);
+    updateButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), tr("  Update Firmware"), this);
     updateButton->setObjectName(QStringLiteral("updateFirmwareButton"));
     updateButton->setIconSize(QSize(22, 22));
     updateButton->setStyleSheet(

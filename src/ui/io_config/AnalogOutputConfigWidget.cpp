@@ -119,7 +119,7 @@ void AnalogOutputConfigWidget::_validateAndClampValue(int i) {
         formparts::setErrorText(errors[i], iocfg::validateStopValue(edit->text()));
         // A value outside the range is kept in it, and the field says so.
         if (bool ok = false; typed.trimmed().toLongLong(&ok) != *r.value && ok)
-            formparts::setErrorText(errors[i], QStringLiteral("0\u2013%1; %2 was set to %3")
+            formparts::setErrorText(errors[i], tr("0\u2013%1; %2 was set to %3")
                                                    .arg(stopvalues::maxValue)
                                                    .arg(typed.trimmed())
                                                    .arg(*r.value));

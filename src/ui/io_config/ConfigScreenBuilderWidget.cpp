@@ -180,7 +180,8 @@ void ConfigScreenBuilderWidget::build() {
             }
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
-            auto* name = new QLabel(b.channelNames->at(i) + QStringLiteral(":"), list);
+            // The module names its channels "Channel 1", "Channel 2", …; the window says so in its language.
+            auto* name = new QLabel(tr("Channel %1:").arg(i + 1), list);
             name->setFixedWidth(80);
             name->setStyleSheet(QStringLiteral("font-size: 13px;"));
             line->addWidget(name);

@@ -291,7 +291,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
     panel->setStyleSheet(QStringLiteral("QFrame#ioPanel { background: white; border: 1px solid #c9d1db; "
                                         "border-radius: 8px; }"));
     auto* column = new QVBoxLayout(panel);
-    auto* title = new QLabel(QStringLiteral("<b>Slot %1</b> &nbsp; %2").arg(slot).arg(model.name()), panel);
+    auto* title = new QLabel(tr("<b>Slot %1</b> &nbsp; %2").arg(slot).arg(model.name()), panel);
     column->addWidget(title);
     auto* stale = new QLabel(panel);
     stale->setObjectName(QStringLiteral("staleNote"));
@@ -380,7 +380,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
         ++n;
     }
     if (n > 0) {
-        column->addWidget(new QLabel(QStringLiteral("<b>Status</b>"), panel));
+        column->addWidget(new QLabel(tr("<b>Status</b>"), panel));
         column->addLayout(statusGrid.release());
     }
     return panel;

@@ -88,7 +88,7 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
         // Two registers per channel: one row per channel.
         for (int i = 0; i < d.regAmount; i += 2)
             rows.push_back({{QString::number(d.channelSlotStartIndex + i / 2 + 1), type,
-                             QString::number(d.posStart + i), QStringLiteral("32 bits")},
+                             QString::number(d.posStart + i), tr("32 bits")},
                             {}});
     }
 

@@ -150,7 +150,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     }
     col->addStretch(1);
 
-    auto* button = new QPushButton(copyIcon(), QStringLiteral("  Export Map"), this);
+    auto* button = new QPushButton(copyIcon(), tr("  Export Map"), this);
     button->setObjectName(QStringLiteral("exportMapButton"));
     button->setToolTip(tr("Export Modbus mapping to CSV file"));
     button->setCursor(Qt::PointingHandCursor);

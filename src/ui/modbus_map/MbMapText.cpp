@@ -60,7 +60,8 @@ QString blockRange(const ModbusDescriptor& d) {
 }
 
 QString lengthText(int bits) {
-    return QString::number(bits) + (bits == 1 ? QStringLiteral(" bit") : QStringLiteral(" bits"));
+    return bits == 1 ? QCoreApplication::translate("tarvek::MbMapText", "1 bit")
+                     : QCoreApplication::translate("tarvek::MbMapText", "%n bits", nullptr, bits);
 }
 
 } // namespace tarvek::mbmap

@@ -118,8 +118,7 @@ SafetyBanner* SafetyBanner::of(QWidget* w) {
 }
 
 void SafetyBanner::report(ForcedOutputsReport r) {
-    QStringList lines{
-        QStringLiteral("<b>Outputs may still be forced on %1</b>").arg(r.coupler.toHtmlEscaped())};
+    QStringList lines{tr("<b>Outputs may still be forced on %1</b>").arg(r.coupler.toHtmlEscaped())};
     if (!r.reason.isEmpty())
         lines << r.reason.toHtmlEscaped();
     for (const IoForce& f : r.forces)
