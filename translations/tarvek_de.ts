@@ -220,11 +220,11 @@ analoge Ausgänge gehen auf die eingestellten Ersatzwerte</translation>
     </message>
     <message>
         <source>Low Side Burnout (Min Scale)</source>
-        <translation>Drahtbruch unten (Messbereichsanfang)</translation>
+        <translation>Unten (Bereichsanfang)</translation>
     </message>
     <message>
         <source>High Side Burnout (Max Scale)</source>
-        <translation>Drahtbruch oben (Messbereichsende)</translation>
+        <translation>Oben (Bereichsende)</translation>
     </message>
     <message>
         <source>Celsius</source>
@@ -460,7 +460,7 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     </message>
     <message>
         <source>Burnout Detection: </source>
-        <translation>Drahtbrucherkennung: </translation>
+        <translation>Drahtbruch: </translation>
     </message>
     <message>
         <source>Select Burnout Detection:</source>
