@@ -7,6 +7,7 @@
 #include "coupler/Tarvek.h"
 #include "discovery/NetworkInterfaces.h"
 #include "ui/shell/AppSettings.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/StartupCheck.h"
 #include "ui/shell/Theme.h"
@@ -15,12 +16,12 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -77,7 +78,16 @@ int main(int argc, char** argv) {
     // Matches the installed desktop file, so the desktop pairs the window with its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.TarvekConfigurator"));
     QApplication::setWindowIcon(tarvek::applicationIcon());
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The window speaks the desktop's language when the program has a catalogue for it, or the one
+    // chosen in About. Files, the CSV export and the log format their numbers themselves (C
+    // locale), so the language changes only what a person reads on the window.
+    std::unique_ptr<tarvek::AppSettings> settings;
+    if (!checkStartup)
+        settings = std::make_unique<tarvek::AppSettings>();
+    const QString language = tarvek::effectiveLanguage(settings ? settings->language() : QString());
+    if (!tarvek::installLanguage(language))
+        tarvek::diagLog(
+            QStringLiteral("Translation for %1 not loaded: the window stays English").arg(language));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(10);
@@ -103,13 +113,13 @@ int main(int argc, char** argv) {
             },
             Qt::QueuedConnection);
     });
-    tarvek::diagLog(QStringLiteral("TARVEK Configurator %1 started (Qt %2)")
-                        .arg(QApplication::applicationVersion(), QString::fromLatin1(qVersion())));
+    tarvek::diagLog(QStringLiteral("TARVEK Configurator %1 started (Qt %2, language %3)")
+                        .arg(QApplication::applicationVersion(), QString::fromLatin1(qVersion()), language));
 
     tarvek::Tarvek coupler;
     tarvek::MyApp window(coupler, QApplication::applicationVersion());
     if (!checkStartup) {
-        window.setSettings(new tarvek::AppSettings());
+        window.setSettings(settings.release());
         window.setLogFile(log);
     }
     noticeHost = &window;

@@ -3,7 +3,11 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+
+// The notices are the window's texts, translated there; the tool loads no catalogue and prints
+// them in English.
 
 namespace tarvek {
 
@@ -31,7 +35,9 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
     auto getSystemStatusTask = coupler.getSystemStatus();
     co_await getSystemStatusTask;
     if (!coupler.isConnected) {
-        notify({QStringLiteral("Failed to connect to device at ") + coupler.ip, NoticeColor::red, 2});
+        notify(
+            {QCoreApplication::translate("ConnectSequence", "Failed to connect to device at ") + coupler.ip,
+             NoticeColor::red, 2});
         co_return ConnectOutcome::notConnected;
     }
     if (lookedUpMac && lookedUpMac->size() == 6)
@@ -41,11 +47,13 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
         auto pollSlotsIdsTask = coupler.pollSlotsIds();
         co_await pollSlotsIdsTask;
     } catch (const std::exception& e) {
-        failed({QStringLiteral("Error getting slot ids: ") + errorText(e), NoticeColor::red, 4});
+        failed({QCoreApplication::translate("ConnectSequence", "Error getting slot ids: ") + errorText(e),
+                NoticeColor::red, 4});
     }
 
     if (coupler.status == TarvekStatus::slotMismatch) {
-        notify({QStringLiteral("Module configuration mismatch detected"), NoticeColor::orange, 4});
+        notify({QCoreApplication::translate("ConnectSequence", "Module configuration mismatch detected"),
+                NoticeColor::orange, 4});
     } else if (coupler.status != TarvekStatus::waitingConfig) {
         try {
             auto getModbusDescriptorsTask = coupler.getModbusDescriptors();
@@ -57,10 +65,13 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
             auto getSlotConfigTask = coupler.getSlotConfig();
             co_await getSlotConfigTask;
         } catch (const std::exception& e) {
-            failed({QStringLiteral("Error getting slot config: ") + errorText(e), NoticeColor::red, 4});
+            failed(
+                {QCoreApplication::translate("ConnectSequence", "Error getting slot config: ") + errorText(e),
+                 NoticeColor::red, 4});
         }
         if (coupler.additionalModules)
-            notify({QStringLiteral("%1 additional module(s) detected").arg(coupler.additionalModulesCount),
+            notify({QCoreApplication::translate("ConnectSequence", "%n additional module(s) detected",
+                                                nullptr, coupler.additionalModulesCount),
                     NoticeColor::orange, 4});
     }
 
@@ -68,7 +79,8 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
         auto getSystemConfigTask = coupler.getSystemConfig();
         co_await getSystemConfigTask;
     } catch (const std::exception& e) {
-        failed({QStringLiteral("Error getting systemConfig: ") + errorText(e), NoticeColor::red, 4});
+        failed({QCoreApplication::translate("ConnectSequence", "Error getting systemConfig: ") + errorText(e),
+                NoticeColor::red, 4});
     }
 
     coupler.updateStatusBitDescriptors();
@@ -78,10 +90,13 @@ QCoro::Task<ConnectOutcome> runConnectSequence(Tarvek& coupler, QString address,
 
 namespace {
 Notice unreachable(const Tarvek& coupler) {
-    return {QStringLiteral("Failed to connect to device at ") + coupler.ip, NoticeColor::red, 5};
+    return {QCoreApplication::translate("ConnectSequence", "Failed to connect to device at ") + coupler.ip,
+            NoticeColor::red, 5};
 }
 Notice checkFailed(const std::exception& e) {
-    return {QStringLiteral("Error checking device configuration: ") + errorText(e), NoticeColor::red, 5};
+    return {QCoreApplication::translate("ConnectSequence", "Error checking device configuration: ") +
+                errorText(e),
+            NoticeColor::red, 5};
 }
 } // namespace
 
@@ -118,7 +133,8 @@ QCoro::Task<ConfigureOutcome> performConfiguration(Tarvek& coupler, NoticeSink n
     }
     auto getSystemStatusTask2 = coupler.getSystemStatus();
     co_await getSystemStatusTask2;
-    notify({QStringLiteral("Configuration sent successfully"), NoticeColor::green, 3});
+    notify({QCoreApplication::translate("ConnectSequence", "Configuration sent successfully"),
+            NoticeColor::green, 3});
     co_return ConfigureOutcome::sent;
 }
 

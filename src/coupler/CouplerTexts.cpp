@@ -5,26 +5,29 @@
 #include "coupler/CouplerCfgValidators.h"
 #include "coupler/Tarvek.h"
 
+// The texts the window shows are marked for its translation (QT_TRANSLATE_NOOP, context
+// "couplertexts"); the window translates them where it shows them, the tool prints them as they are.
+
 namespace tarvek::couplertexts {
 
 QString statusText(const Tarvek& c) {
     if (c.context == ContextOptions::offlineMode)
-        return QStringLiteral("Offline Mode");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Offline Mode"));
     switch (c.status) {
     case TarvekStatus::initializing:
-        return QStringLiteral("Initializing");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Initializing"));
     case TarvekStatus::waitingConfig:
-        return QStringLiteral("Waiting Configuration");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Waiting Configuration"));
     case TarvekStatus::operationOk:
-        return QStringLiteral("Operation OK");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Operation OK"));
     case TarvekStatus::suspended:
-        return QStringLiteral("Suspended");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Suspended"));
     case TarvekStatus::wdtReached:
-        return QStringLiteral("Watchdog Timeout");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Watchdog Timeout"));
     case TarvekStatus::slotMismatch:
-        return QStringLiteral("Slot Mismatch");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Slot Mismatch"));
     }
-    return QStringLiteral("Unknown Status");
+    return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Unknown Status"));
 }
 
 StatusTone statusTone(const Tarvek& c) {
@@ -64,24 +67,27 @@ QString keepaliveText(const Tarvek& c) {
 QString linkDownText(LinkDownBehavior b) {
     switch (b) {
     case LinkDownBehavior::disableOutputs:
-        return QStringLiteral("Disable Outputs");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Disable Outputs"));
     case LinkDownBehavior::holdLastState:
-        return QStringLiteral("Hold Last State");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Hold Last State"));
     case LinkDownBehavior::stopMode:
-        return QStringLiteral("Analog Timeout Value");
+        return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Analog Timeout Value"));
     }
-    return QStringLiteral("Unknown");
+    return QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Unknown"));
 }
 
 const std::vector<LinkDownChoice>& linkDownChoices() {
     static const std::vector<LinkDownChoice> choices{
         {LinkDownBehavior::disableOutputs, linkDownName(LinkDownBehavior::disableOutputs),
-         QStringLiteral("Disable outputs"), QStringLiteral("All outputs will be turned off")},
+         QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Disable outputs")),
+         QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "All outputs will be turned off"))},
         {LinkDownBehavior::holdLastState, linkDownName(LinkDownBehavior::holdLastState),
-         QStringLiteral("Hold last state"), QStringLiteral("Outputs maintain their last known values")},
+         QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Hold last state")),
+         QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Outputs maintain their last known values"))},
         {LinkDownBehavior::stopMode, linkDownName(LinkDownBehavior::stopMode),
-         QStringLiteral("Set Analog Timeout Values"),
-         QStringLiteral("Digital outputs held, \nAnalog outputs set to timeout values as configured")},
+         QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "Set Analog Timeout Values")),
+         QStringLiteral(QT_TRANSLATE_NOOP(
+             "couplertexts", "Digital outputs held, \nAnalog outputs set to timeout values as configured"))},
     };
     return choices;
 }

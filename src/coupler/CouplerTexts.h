@@ -65,11 +65,12 @@ inline const QString& defaultAlias = devicetexts::defaultAlias;
 
 // ---- configuring a coupler that uses DHCP
 
-inline const QString dhcpWarningTitle = QStringLiteral("DHCP Configuration Warning");
-inline const QString dhcpWarningText =
-    QStringLiteral("Device is currently configured for DHCP instead of a static IP address.");
-inline const QString dhcpWarningRisk =
-    QStringLiteral("This may cause connectivity issues after device restart.");
+inline const QString dhcpWarningTitle =
+    QStringLiteral(QT_TRANSLATE_NOOP("couplertexts", "DHCP Configuration Warning"));
+inline const QString dhcpWarningText = QStringLiteral(QT_TRANSLATE_NOOP(
+    "couplertexts", "Device is currently configured for DHCP instead of a static IP address."));
+inline const QString dhcpWarningRisk = QStringLiteral(
+    QT_TRANSLATE_NOOP("couplertexts", "This may cause connectivity issues after device restart."));
 
 // ---- DHCP turned off
 

@@ -5,6 +5,7 @@
 #include "coupler/Tarvek.h"
 #include "modules/Slot.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -197,7 +198,7 @@ QString toCsv(const std::vector<CsvRow>& rows) {
 }
 
 CsvSaveDialogRequest csvSaveDialogRequest(const Tarvek& coupler) {
-    return CsvSaveDialogRequest{QStringLiteral("Save CSV file"),
+    return CsvSaveDialogRequest{QCoreApplication::translate("RegisterMapCsv", "Save CSV file"),
                                 coupler.alias + QStringLiteral("_registers.csv"), QStringLiteral("csv")};
 }
 
@@ -232,12 +233,14 @@ std::optional<QString> writeTextFileWhole(const QString& path, const QString& te
     return std::nullopt;
 }
 
+// The notice and the dialog title are the window's texts (translated there); the file is English.
 CsvExportResult exportRegisterMapCsv(const Tarvek& coupler, const CsvSaveDialog& askPath,
                                      const NoticeSink& notify) {
     const auto fail = [&notify](const QString& error) {
         diagLog(QStringLiteral("Error exporting CSV file: ") + error);
         if (notify)
-            notify(Notice{QStringLiteral("Error exporting CSV file: ") + error, NoticeColor::red, 3});
+            notify(Notice{QCoreApplication::translate("RegisterMapCsv", "Error exporting CSV file: ") + error,
+                          NoticeColor::red, 3});
         return CsvExportResult::failed;
     };
     QString text;

@@ -6,12 +6,16 @@
 #include "coupler/Tarvek.h"
 #include "files/RegisterMapCsv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+
+// The notices are the window's texts, translated there; the tool loads no catalogue and prints
+// them in English.
 
 namespace tarvek {
 
@@ -105,11 +109,11 @@ QString withConfigExtension(const QString& path) {
 
 FileOpResult exportConfiguration(const Tarvek& coupler, const SaveDialog& askPath, const NoticeSink& notify) {
     if (coupler.slots.empty()) {
-        tell(notify, QStringLiteral("No slots found"), NoticeColor::red);
+        tell(notify, QCoreApplication::translate("StationFiles", "No slots found"), NoticeColor::red);
         return FileOpResult::nothing;
     }
-    const SaveDialogRequest request{QStringLiteral("Save configuration file"), coupler.alias + extension,
-                                    configFileFilter, QStringLiteral("/")};
+    const SaveDialogRequest request{QCoreApplication::translate("StationFiles", "Save configuration file"),
+                                    coupler.alias + extension, configFileFilter, QStringLiteral("/")};
     const std::optional<QString> chosen = askPath ? askPath(request) : std::nullopt;
     if (!chosen)
         return FileOpResult::nothing;
@@ -123,10 +127,12 @@ FileOpResult exportConfiguration(const Tarvek& coupler, const SaveDialog& askPat
     }
     const SaveResult saved = saveFile(withConfigExtension(*chosen), text);
     if (!saved.ok) {
-        tell(notify, QStringLiteral("Error to save: ") + saved.error, NoticeColor::red);
+        tell(notify, QCoreApplication::translate("StationFiles", "Error to save: ") + saved.error,
+             NoticeColor::red);
         return FileOpResult::failed;
     }
-    tell(notify, QStringLiteral("Saved configuration to file"), NoticeColor::lightGreen);
+    tell(notify, QCoreApplication::translate("StationFiles", "Saved configuration to file"),
+         NoticeColor::lightGreen);
     return FileOpResult::done;
 }
 
@@ -134,11 +140,12 @@ FileOpResult importConfiguration(Tarvek& coupler, const OpenDialog& askPath, con
     try {
         const std::optional<QString> path = askPath ? askPath() : std::nullopt;
         if (!path) {
-            tell(notify, QStringLiteral("No file selected"), NoticeColor::red);
+            tell(notify, QCoreApplication::translate("StationFiles", "No file selected"), NoticeColor::red);
             return FileOpResult::nothing;
         }
         coupler.setSlotsConfigFile(readWholeFile(*path));
-        tell(notify, QStringLiteral("Configuration imported from file"), NoticeColor::lightGreen);
+        tell(notify, QCoreApplication::translate("StationFiles", "Configuration imported from file"),
+             NoticeColor::lightGreen);
         return FileOpResult::done;
     } catch (const std::exception& e) {
         tell(notify, errorText(e), NoticeColor::red);
@@ -150,14 +157,15 @@ FileOpResult openOfflineConfiguration(Tarvek& coupler, const OpenDialog& askPath
     try {
         const std::optional<QString> path = askPath ? askPath() : std::nullopt;
         if (!path) {
-            tell(notify, QStringLiteral("No file selected"), NoticeColor::red);
+            tell(notify, QCoreApplication::translate("StationFiles", "No file selected"), NoticeColor::red);
             return FileOpResult::nothing;
         }
         const QString text = readWholeFile(*path);
         diagLog(QStringLiteral("File content: ") + text);
         coupler.setSlotsConfigFile(text);
         coupler.alias = couplertexts::defaultAlias;
-        tell(notify, QStringLiteral("Configuration imported from file"), NoticeColor::lightGreen);
+        tell(notify, QCoreApplication::translate("StationFiles", "Configuration imported from file"),
+             NoticeColor::lightGreen);
         coupler.context = ContextOptions::offlineMode;
         return FileOpResult::done;
     } catch (const std::exception& e) {

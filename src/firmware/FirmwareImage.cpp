@@ -4,9 +4,13 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <stdexcept>
+
+// The notices are the window's texts, translated there; the tool loads no catalogue and prints
+// them in English.
 
 namespace tarvek {
 
@@ -72,17 +76,23 @@ bool validateFirmwareSignature(const QByteArray& data, const QByteArray& signatu
 
 namespace {
 QString sizeText(qint64 bytes) {
-    return QStringLiteral("%1 bytes (%2 MiB)").arg(bytes).arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+    return QCoreApplication::translate("FirmwareImage", "%1 bytes (%2 MiB)")
+        .arg(bytes)
+        .arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 // Why an image without a readable version was refused.
 QString versionRejection(const QByteArray& bytes) {
     if (bytes.size() < FirmwareVersion::headerEnd)
-        return QStringLiteral("The file is too short: it has %1 bytes; a firmware image has at least %2.")
+        return QCoreApplication::translate(
+                   "FirmwareImage",
+                   "The file is too short: it has %1 bytes; a firmware image has at least %2.")
             .arg(bytes.size())
             .arg(FirmwareVersion::headerEnd);
-    return QStringLiteral("The file has no TARVEK firmware header (\"TAR\" and the version at byte %1): "
-                          "it is not a firmware image for this coupler.")
+    return QCoreApplication::translate(
+               "FirmwareImage",
+               "The file has no TARVEK firmware header (\"TAR\" and the version at byte %1): "
+               "it is not a firmware image for this coupler.")
         .arg(FirmwareVersion::magicOffset);
 }
 } // namespace
@@ -96,7 +106,7 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
     try {
         const std::optional<QString> path = askPath ? askPath() : std::nullopt;
         if (!path) {
-            tell(QStringLiteral("No file selected"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "No file selected"), NoticeColor::red);
             return;
         }
         QFile file(*path);
@@ -112,10 +122,12 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
                         .arg(pages)
                         .arg(firmwarePageSize)
                         .arg(maxFirmwarePages));
-            tell(QStringLiteral("Invalid firmware file: too large"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "Invalid firmware file: too large"),
+                 NoticeColor::red);
             selection.clear();
             selection.rejection =
-                QStringLiteral("The file is too large: it has %1; the coupler takes at most %2.")
+                QCoreApplication::translate("FirmwareImage",
+                                            "The file is too large: it has %1; the coupler takes at most %2.")
                     .arg(sizeText(size), sizeText(qint64(maxFirmwarePages) * firmwarePageSize));
             return;
         }
@@ -125,20 +137,22 @@ void selectFirmwareFile(FirmwareSelection& selection, const FirmwareOpenDialog& 
 
         const std::optional<FirmwareVersion> version = readFirmwareVersion(bytes);
         if (!version) {
-            tell(QStringLiteral("Invalid firmware file: Invalid version"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "Invalid firmware file: Invalid version"),
+                 NoticeColor::red);
             selection.clear();
             selection.rejection = versionRejection(bytes);
             return;
         }
         if (!validateFirmwareSignature(bytes, expectedSignature())) {
-            tell(QStringLiteral("Invalid firmware file"), NoticeColor::red);
+            tell(QCoreApplication::translate("FirmwareImage", "Invalid firmware file"), NoticeColor::red);
             selection.clear();
-            selection.rejection =
-                QStringLiteral("The file has a firmware header but not the TARVEK signature: it "
-                               "is not a signed image for this coupler.");
+            selection.rejection = QCoreApplication::translate(
+                "FirmwareImage", "The file has a firmware header but not the TARVEK signature: it "
+                                 "is not a signed image for this coupler.");
             return;
         }
-        tell(QStringLiteral("Bin file imported: ") + version->toString(), NoticeColor::lightGreen);
+        tell(QCoreApplication::translate("FirmwareImage", "Bin file imported: ") + version->toString(),
+             NoticeColor::lightGreen);
         selection.fileSelected = true;
         selection.filePath = *path;
         selection.firmwareBytes = bytes;

@@ -58,14 +58,14 @@ void FirmwareUpdateSession::onHandshakeTimeout() {
     if (!m_shown || m_progress != 0.0)
         return;
     diagLog(QStringLiteral("Initial handshake timeout after 10 seconds"));
-    setStatus(QStringLiteral("Connection timeout. Please check device connection and try again."), true);
+    setStatus(tr("Connection timeout. Please check device connection and try again."), true);
 }
 
 QCoro::Task<void> FirmwareUpdateSession::_startUpdate(FirmwareUpdateSession* self,
                                                       std::shared_ptr<bool> alive) {
     self->m_handshakeTimer.start(self->handshakeTimeoutMs);
     diagLog(QStringLiteral("Starting firmware update process - establishing connection"));
-    self->setStatus(QStringLiteral("Establishing connection..."), self->m_hasError);
+    self->setStatus(tr("Establishing connection..."), self->m_hasError);
     QCoro::Task<void> startDelay = QCoro::sleepFor(std::chrono::milliseconds(self->startDelayMs));
     co_await std::move(startDelay);
     if (!*alive)
@@ -84,7 +84,7 @@ QCoro::Task<void> FirmwareUpdateSession::_startUpdate(FirmwareUpdateSession* sel
     if (!failure.isEmpty()) {
         diagLog(QStringLiteral("Error in _startUpdate: ") + failure);
         if (self->m_shown)
-            self->setStatus(QStringLiteral("Error: ") + failure, true);
+            self->setStatus(tr("Error: ") + failure, true);
     }
     self->finish();
 }
@@ -109,7 +109,7 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
             const UpdateFirmwarePacket packet = UpdateFirmwarePacket::forPage(image, a);
             self->m_packetSize = packet.dataLength;
             const QString suffix = QStringLiteral(" (Packet %1 of %2)").arg(a + 1).arg(total);
-            self->setStatus(QStringLiteral("Sending packet %1 of %2...").arg(a + 1).arg(total), false);
+            self->setStatus(tr("Sending packet %1 of %2...").arg(a + 1).arg(total), false);
             diagLog(QStringLiteral("Sending firmware packet %1/%2 - Size: %3 bytes")
                         .arg(a + 1)
                         .arg(total)
@@ -154,10 +154,10 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
                     if (self->m_retryCount > defaultMaxRetries) {
                         diagLog(
                             QStringLiteral("Max retry count reached for packet %1 - update failed").arg(a));
-                        self->setStatus(QStringLiteral("Max retry count reached. Update failed."), true);
+                        self->setStatus(tr("Max retry count reached. Update failed."), true);
                         stop = true;
                     } else {
-                        self->setStatus(QStringLiteral("Retrying packet %1... (Attempt %2 of %3)")
+                        self->setStatus(tr("Retrying packet %1... (Attempt %2 of %3)")
                                             .arg(a + 1)
                                             .arg(self->m_retryCount)
                                             .arg(self->m_maxRetries),
@@ -171,8 +171,7 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
                 co_return;
             if (!pageFailure.isEmpty()) {
                 diagLog(QStringLiteral("Error sending firmware packet %1: %2").arg(a + 1).arg(pageFailure));
-                self->setStatus(QStringLiteral("Failed to send packet %1: %2").arg(a + 1).arg(pageFailure),
-                                true);
+                self->setStatus(tr("Failed to send packet %1: %2").arg(a + 1).arg(pageFailure), true);
                 stop = true;
             }
             if (stop)
@@ -194,7 +193,7 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
                                            .arg(self->m_totalPages));
     if (!failure.isEmpty()) {
         diagLog(QStringLiteral("Error in _performUpdate: ") + failure);
-        self->setStatus(QStringLiteral("Error: ") + failure, true);
+        self->setStatus(tr("Error: ") + failure, true);
         co_return;
     }
     if (!allAcknowledged)
@@ -204,7 +203,7 @@ QCoro::Task<void> FirmwareUpdateSession::_performUpdate(FirmwareUpdateSession* s
         QStringLiteral("Firmware update completed successfully - total packets: %1").arg(self->m_totalPages));
     self->m_progress = 1.0;
     self->m_isSuccess = true;
-    self->setStatus(QStringLiteral("Firmware updated successfully! Reconnecting..."), false);
+    self->setStatus(tr("Firmware updated successfully! Reconnecting..."), false);
     diagLog(QStringLiteral("Disconnecting from device and clearing slots"));
     self->m_coupler.disconnect();
     self->m_coupler.slots.clear();

@@ -24,6 +24,8 @@ namespace tarvek {
 
 class Tarvek;
 
+// Its status texts are the window's (translated there); the tool loads no catalogue, so it prints
+// them in English.
 class FirmwareUpdateSession : public QObject {
     Q_OBJECT
 public:
@@ -83,7 +85,7 @@ private:
     Tarvek& m_coupler;
     QByteArray m_firmware;
     double m_progress = 0.0;
-    QString m_statusMessage = QStringLiteral("Initializing update...");
+    QString m_statusMessage = tr("Initializing update...");
     bool m_isSuccess = false;
     bool m_hasError = false;
     int m_totalPages = 0;

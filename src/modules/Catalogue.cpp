@@ -163,9 +163,12 @@ std::vector<StatusRegisterInfo> statusBitSet(StatusBitSet set) {
 
 const std::vector<ModuleGroup>& moduleGroups() {
     static const std::vector<ModuleGroup> groups = {
-        {QStringLiteral("Discrete Inputs"), {4, 5}}, {QStringLiteral("Discrete Outputs"), {20}},
-        {QStringLiteral("Discrete Combo"), {36}},    {QStringLiteral("Analog Inputs"), {52}},
-        {QStringLiteral("Analog Outputs"), {68}},    {QStringLiteral("Analog Combo"), {84}},
+        {QStringLiteral(QT_TRANSLATE_NOOP("modules", "Discrete Inputs")), {4, 5}},
+        {QStringLiteral(QT_TRANSLATE_NOOP("modules", "Discrete Outputs")), {20}},
+        {QStringLiteral(QT_TRANSLATE_NOOP("modules", "Discrete Combo")), {36}},
+        {QStringLiteral(QT_TRANSLATE_NOOP("modules", "Analog Inputs")), {52}},
+        {QStringLiteral(QT_TRANSLATE_NOOP("modules", "Analog Outputs")), {68}},
+        {QStringLiteral(QT_TRANSLATE_NOOP("modules", "Analog Combo")), {84}},
     };
     return groups;
 }

@@ -1,5 +1,6 @@
 // Renders the four editing screens at the window's size (1400 x 800) into PNG files for the
-// README: ui_screens_shots OUTDIR (run from the source tree so the module pictures resolve).
+// README: ui_screens_shots OUTDIR [LANGUAGE] (run from the source tree so the module pictures
+// resolve). LANGUAGE ("de", …; or TARVEK_LANGUAGE) takes them in that language.
 
 #include "coupler/Tarvek.h"
 #include "modules/CreateSlot.h"
@@ -7,6 +8,7 @@
 #include "ui/io_config/IoCfgPage.h"
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Language.h"
 #include "ui/system_config/CouplerCfgPage.h"
 
 #include <QApplication>
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(out);
+    const QString language =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("TARVEK_LANGUAGE");
+    if (!language.isEmpty() && !installLanguage(language)) {
+        std::fprintf(stderr, "shots: no catalogue for %s\n", language.toLocal8Bit().constData());
+        return 1;
+    }
 
     Tarvek coupler;
     coupler.alias = QStringLiteral("Press_Line_3");

@@ -11,6 +11,7 @@
 #include "ui/shell/AppSideMenu.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/MyApp.h"
 #include "ui/shell/PageStack.h"
 
@@ -84,6 +85,13 @@ int main(int argc, char** argv) {
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outDir + QStringLiteral("/1920x1080"));
     QDir().mkpath(outDir + QStringLiteral("/2560x1440"));
+    // ui_screenshot_tour OUTDIR [LANGUAGE]: the window in that language ("de", …; or TARVEK_LANGUAGE).
+    const QString language =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("TARVEK_LANGUAGE");
+    if (!language.isEmpty() && !installLanguage(language)) {
+        std::fprintf(stderr, "tour: no catalogue for %s\n", language.toLocal8Bit().constData());
+        return 1;
+    }
 
     Tarvek coupler;
     MyApp window(coupler, QStringLiteral(TARVEK_VERSION));

@@ -9,6 +9,7 @@
 #include "ui/firmware/UpdateFirmwarePage.h"
 #include "ui/io_config/IoCfgPage.h"
 #include "ui/modbus_map/MbMapPage.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/Theme.h"
 #include "ui/system_config/CouplerCfgPage.h"
 
@@ -30,6 +31,19 @@ using apptest::AppTest;
 using testsupport::waitUntil;
 
 namespace {
+
+// The checks run in the language TARVEK_LANGUAGE names (ctest runs them in English and, as
+// ui_window_layout_test_de, in German, whose words are longer).
+class LanguageEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const QString language = qEnvironmentVariable("TARVEK_LANGUAGE");
+        if (!language.isEmpty()) {
+            ASSERT_TRUE(installLanguage(language)) << "no catalogue for " << language.toStdString();
+        }
+    }
+};
+const auto* const languageEnvironment = ::testing::AddGlobalTestEnvironment(new LanguageEnvironment);
 
 const QList<QSize> sizes{{1400, 800}, {1920, 1080}, {2560, 1440}, {1400, 800}, {2560, 1440}, {1920, 1080}};
 
@@ -85,7 +99,13 @@ protected:
             if (!b->isVisible() || b->width() <= 0 || b->height() <= 0)
                 continue;
             ++seen;
-            const QString why = unreachable(b, window.get());
+            QString why = unreachable(b, window.get());
+            // A text button narrower than its text (and icon) shows it cut.
+            if (why.isEmpty() && qobject_cast<QPushButton*>(b) && !b->text().isEmpty() &&
+                b->width() < b->minimumSizeHint().width())
+                why = QStringLiteral("text cut: %1 wide, needs %2")
+                          .arg(b->width())
+                          .arg(b->minimumSizeHint().width());
             EXPECT_TRUE(why.isEmpty())
                 << screen.toStdString() << " at " << window->width() << "x" << window->height() << ": "
                 << name(b).toStdString() << " " << why.toStdString();
@@ -170,7 +190,10 @@ TEST_F(WindowLayoutTest, EnterInTheManualFieldConnects) {
     ASSERT_TRUE(selection());
     selection()->ipField()->setText(QStringLiteral("not an address"));
     QTest::keyClick(selection()->ipField(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return toasted(QStringLiteral("Invalid IP address format")); }, 2000))
+    // In the language the test runs in.
+    const QString invalid =
+        QCoreApplication::translate("tarvek::InitialMenuOptionsPage", "Invalid IP address format");
+    EXPECT_TRUE(waitUntil([&] { return toasted(invalid); }, 2000))
         << "Enter runs the same connect as the button (which checks the address first)";
 }
 

@@ -20,10 +20,13 @@ TK410::TK410() : AnalogInputSlot(modelInfo(QStringLiteral("TK-410"))) {
                     QStringLiteral("0-156mV"), QStringLiteral("+/-156mV"), QStringLiteral("0-1.25V")};
     for (int i = 0; i < slotCfg.channelCount; ++i)
         channelRanges.append(QStringLiteral("J"));
-    options.insertOrAssign(burnoutDetection, {{0, QStringLiteral("Low Side Burnout (Min Scale)")},
-                                              {1, QStringLiteral("High Side Burnout (Max Scale)")}});
+    options.insertOrAssign(
+        burnoutDetection,
+        {{0, QStringLiteral(QT_TRANSLATE_NOOP("modules", "Low Side Burnout (Min Scale)"))},
+         {1, QStringLiteral(QT_TRANSLATE_NOOP("modules", "High Side Burnout (Max Scale)"))}});
     options.insertOrAssign(temperatureUnit,
-                           {{0, QStringLiteral("Celsius")}, {1, QStringLiteral("Fahrenheit")}});
+                           {{0, QStringLiteral(QT_TRANSLATE_NOOP("modules", "Celsius"))},
+                            {1, QStringLiteral(QT_TRANSLATE_NOOP("modules", "Fahrenheit"))}});
     options.insertOrAssign(floatBehavior, temperature::floatBehaviorTable());
     selectedOptions = {{burnoutDetection, QStringLiteral("Low Side Burnout (Min Scale)")},
                        {temperatureUnit, QStringLiteral("Celsius")},

@@ -7,6 +7,8 @@
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/Theme.h"
 
+#include <QCoreApplication>
+
 namespace tarvek {
 
 namespace {
@@ -18,7 +20,8 @@ QDialog* writeAnywayDialog(QWidget* parent, const QString& title, const QString&
                            const QString& confirmLabel) {
     auto* dialog = new QuestionDialog(
         title, message,
-        {{QStringLiteral("Cancel"), QStringLiteral("cancelButton"), QDialog::Rejected, theme::primary()},
+        {{QCoreApplication::translate("tarvek::ConfirmWrite", "Cancel"), QStringLiteral("cancelButton"),
+          QDialog::Rejected, theme::primary()},
          {confirmLabel, QStringLiteral("writeAnywayButton"), writeAnyway, theme::primary(), true}},
         parent);
     dialog->setObjectName(QStringLiteral("writeAnywayDialog"));
@@ -53,9 +56,11 @@ QCoro::Task<bool> confirmConfigurationWrite(QPointer<QWidget> context, Tarvek& c
     if (!read.ok) {
         // A new coupler that holds no configuration yet, or one that could not be read: say so.
         QCoro::Task<bool> asking = askToWriteAnyway(
-            context, QStringLiteral("Device configuration not read"),
-            QStringLiteral("The device's configuration could not be read, so what will change cannot be "
-                           "shown:\n%1\n\nWrite the configuration on screen to the device?")
+            context, QCoreApplication::translate("tarvek::ConfirmWrite", "Device configuration not read"),
+            QCoreApplication::translate(
+                "tarvek::ConfirmWrite",
+                "The device's configuration could not be read, so what will change cannot be "
+                "shown:\n%1\n\nWrite the configuration on screen to the device?")
                 .arg(read.error),
             confirmLabel);
         const bool yes = co_await std::move(asking);
@@ -63,18 +68,20 @@ QCoro::Task<bool> confirmConfigurationWrite(QPointer<QWidget> context, Tarvek& c
     }
     const std::vector<compare::Difference> diffs = compare::compareStations(onDevice, coupler);
     if (diffs.empty()) {
-        QCoro::Task<bool> asking =
-            askToWriteAnyway(context, QStringLiteral("No changes to write"),
-                             QStringLiteral("The device already holds this configuration.\n\nWrite it again "
-                                            "anyway?"),
-                             confirmLabel);
+        QCoro::Task<bool> asking = askToWriteAnyway(
+            context, QCoreApplication::translate("tarvek::ConfirmWrite", "No changes to write"),
+            QCoreApplication::translate("tarvek::ConfirmWrite",
+                                        "The device already holds this configuration.\n\nWrite it again "
+                                        "anyway?"),
+            confirmLabel);
         const bool yes = co_await std::move(asking);
         co_return yes;
     }
-    auto* dialog =
-        new DifferencesDialog({QStringLiteral("%1: changes to write").arg(confirmLabel),
-                               QStringLiteral("On the device"), QStringLiteral("To write"), confirmLabel},
-                              diffs, context->window());
+    auto* dialog = new DifferencesDialog(
+        {QCoreApplication::translate("tarvek::ConfirmWrite", "%1: changes to write").arg(confirmLabel),
+         QCoreApplication::translate("tarvek::ConfirmWrite", "On the device"),
+         QCoreApplication::translate("tarvek::ConfirmWrite", "To write"), confirmLabel},
+        diffs, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QCoro::Task<int> shown = showModal(dialog);
     const int answer = co_await std::move(shown);

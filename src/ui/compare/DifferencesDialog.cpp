@@ -195,11 +195,11 @@ DifferencesDialog::DifferencesDialog(const Labels& labels,
     row->addWidget(copy);
     row->addStretch();
     if (labels.confirm.isEmpty()) {
-        auto* close = button(QStringLiteral("Close"), QStringLiteral("closeButton"), true, this);
+        auto* close = button(tr("Close"), QStringLiteral("closeButton"), true, this);
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
         row->addWidget(close);
     } else {
-        auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), false, this);
+        auto* cancel = button(tr("Cancel"), QStringLiteral("cancelButton"), false, this);
         auto* confirm = button(labels.confirm, QStringLiteral("confirmButton"), true, this);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);

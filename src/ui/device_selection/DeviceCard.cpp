@@ -52,7 +52,7 @@ QWidget* DeviceCard::_buildStatusIndicator(const DeviceInfo& record, double text
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    QString name = QStringLiteral("Unknown");
+    QString name = tr("Unknown");
     if (record.status) {
         const StatusLook look = deviceStatusLook(*record.status);
         auto* dot = new StatusDot(scaledSize(12, textScale, 10, 15), box);
@@ -98,18 +98,17 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(28);
     facts->setVerticalSpacing(4);
-    auto* ip = new QLabel(
-        QStringLiteral("IP: ") + (m_device.ip.isEmpty() ? QStringLiteral("N/A") : m_device.ip), this);
+    auto* ip = new QLabel(tr("IP: ") + (m_device.ip.isEmpty() ? tr("N/A") : m_device.ip), this);
     ip->setObjectName(QStringLiteral("ipLabel"));
-    auto* alias = new ElidedLabel(QStringLiteral("Alias: ") + _extractAlias(m_device), this);
+    auto* alias = new ElidedLabel(tr("Alias: ") + _extractAlias(m_device), this);
     alias->setObjectName(QStringLiteral("aliasLabel"));
-    auto* version = new QLabel(QStringLiteral("Version: ") + _extractVersion(m_device), this);
+    auto* version = new QLabel(tr("Version: ") + _extractVersion(m_device), this);
     version->setObjectName(QStringLiteral("versionLabel"));
     auto* statusBox = new QWidget(this);
     auto* statusRow = new QHBoxLayout(statusBox);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(6);
-    statusRow->addWidget(new QLabel(QStringLiteral("Status: "), statusBox));
+    statusRow->addWidget(new QLabel(tr("Status: "), statusBox));
     statusRow->addWidget(_buildStatusIndicator(m_device, textScale, statusBox), 1);
     ip->setMinimumWidth(std::min(230, ip->sizeHint().width()));
     facts->addWidget(ip, 0, 0);
@@ -119,7 +118,7 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     facts->setColumnStretch(1, 1);
     row->addLayout(facts, 1);
 
-    auto* connectButton = new QPushButton(QStringLiteral("Connect"), this);
+    auto* connectButton = new QPushButton(tr("Connect"), this);
     connectButton->setObjectName(QStringLiteral("connectButton"));
     connectButton->setIcon(icon(IconKind::link, Qt::white, 26));
     connectButton->setIconSize(QSize(22, 22));
@@ -142,14 +141,14 @@ DeviceCard::DeviceCard(int entryNumber, DeviceInfo device, double textScale, QLi
     });
     row->addWidget(connectButton);
 
-    auto* identify = new BlinkLedButton(m_device.mac, QStringLiteral("Identify"), 1.2 * textScale, this);
+    auto* identify = new BlinkLedButton(m_device.mac, tr("Identify"), 1.2 * textScale, this);
     identify->setAccessibleName(tr("Identify %1").arg(who));
     identify->setAccessibleDescription(tr("Blinks the coupler's LED"));
     row->addWidget(identify);
 
     auto* reset = new QToolButton(this);
     reset->setObjectName(QStringLiteral("factoryResetButton"));
-    reset->setToolTip(QStringLiteral("Factory Reset"));
+    reset->setToolTip(tr("Factory Reset"));
     reset->setAccessibleName(tr("Factory reset %1").arg(who));
     reset->setIcon(icon(IconKind::warning, theme::red(), 26));
     reset->setIconSize(QSize(26, 26));

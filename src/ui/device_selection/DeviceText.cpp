@@ -3,6 +3,8 @@
 #include "common/DeviceTexts.h"
 #include "ui/shell/Theme.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,19 +21,19 @@ QString _extractVersion(const DeviceInfo& record) {
 StatusLook deviceStatusLook(int code) {
     switch (code) {
     case 0:
-        return {QStringLiteral("Initializing"), theme::orange()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Initializing"), theme::orange()};
     case 1:
-        return {QStringLiteral("Awaiting Configuration"), theme::orange()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Awaiting Configuration"), theme::orange()};
     case 2:
-        return {QStringLiteral("Operation OK"), theme::green()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Operation OK"), theme::green()};
     case 3:
-        return {QStringLiteral("Suspended"), theme::red()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Suspended"), theme::red()};
     case 4:
-        return {QStringLiteral("Watchdog Timeout"), theme::purple()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Watchdog Timeout"), theme::purple()};
     case 5:
-        return {QStringLiteral("Slot Mismatch"), theme::red()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Slot Mismatch"), theme::red()};
     default:
-        return {QStringLiteral("Unknown Status"), theme::grey()};
+        return {QCoreApplication::translate("tarvek::DeviceText", "Unknown Status"), theme::grey()};
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,7 +50,8 @@ QString connectButtonStyle(double textScale) {
 }
 
 QPushButton* connectButton(double textScale, QWidget* parent) {
-    auto* b = new QPushButton(QStringLiteral("Connect"), parent);
+    auto* b =
+        new QPushButton(QCoreApplication::translate("tarvek::InitialMenuOptionsPage", "Connect"), parent);
     b->setIcon(icon(IconKind::link, Qt::white, 26));
     b->setIconSize(QSize(22, 22));
     b->setCursor(Qt::PointingHandCursor);
@@ -169,7 +171,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     auto* fcol = new QVBoxLayout(fieldBox);
     fcol->setContentsMargins(0, 0, 0, 0);
     fcol->setSpacing(3);
-    auto* fieldLabel = new QLabel(QStringLiteral("Manual IP Address Connection"), fieldBox);
+    auto* fieldLabel = new QLabel(tr("Manual IP Address Connection"), fieldBox);
     fieldLabel->setStyleSheet(fieldLabelStyle(s));
     m_fieldLabel = fieldLabel;
     fcol->addWidget(fieldLabel);
@@ -196,7 +198,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     auto* tcol = new QVBoxLayout(timeoutBox);
     tcol->setContentsMargins(0, 0, 0, 0);
     tcol->setSpacing(3);
-    auto* timeoutLabel = new QLabel(QStringLiteral("Reply Timeout"), timeoutBox);
+    auto* timeoutLabel = new QLabel(tr("Reply Timeout"), timeoutBox);
     timeoutLabel->setStyleSheet(fieldLabelStyle(s));
     m_timeoutLabel = timeoutLabel;
     tcol->addWidget(timeoutLabel);
@@ -205,7 +207,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     timeout->setAccessibleName(tr("Reply Timeout"));
     timeout->setRange(1, 60);
     timeout->setSuffix(QStringLiteral(" s"));
-    timeout->setToolTip(QStringLiteral("A request without a reply after this time ends the connection"));
+    timeout->setToolTip(tr("A request without a reply after this time ends the connection"));
     timeout->setValue(std::clamp(coupler.requestTimeoutMs / 1000, 1, 60));
     setTimeoutFieldSize(timeout, s);
     m_timeoutField = timeout;
@@ -264,7 +266,7 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     col->addWidget(listBox, 1);
 
     // 4. "Scan for Devices"
-    auto* scanButton = new QPushButton(QStringLiteral("Scan for Devices"), box);
+    auto* scanButton = new QPushButton(tr("Scan for Devices"), box);
     scanButton->setObjectName(QStringLiteral("scanButton"));
     scanButton->setIcon(icon(IconKind::sensors, QColor(0x1d, 0x25, 0x30), 24));
     scanButton->setIconSize(QSize(22, 22));
@@ -502,13 +504,13 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
         text->setObjectName(QStringLiteral("listMessage"));
         text->setAlignment(Qt::AlignCenter);
         if (_isScanning) {
-            text->setText(QStringLiteral("Searching for devices on the network..."));
+            text->setText(tr("Searching for devices on the network..."));
             text->setStyleSheet(QStringLiteral("font-size: 18px; font-style: italic; color: %1;")
                                     .arg(theme::css(theme::textMuted())));
             hcol->addWidget(text);
             hcol->addWidget(new Spinner(40, holder), 0, Qt::AlignHCenter);
         } else {
-            text->setText(QStringLiteral("No device found"));
+            text->setText(tr("No device found"));
             text->setStyleSheet(QStringLiteral("font-size: 18px; color: #1d2530;"));
             hcol->addWidget(text);
         }
@@ -533,7 +535,7 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
         const QString key = QStringLiteral("%1:%2").arg(device.ip).arg(device.portNumber());
         auto* tick = new QCheckBox(row);
         tick->setObjectName(QStringLiteral("selectDevice_%1").arg(number));
-        tick->setToolTip(QStringLiteral("Select for \"Update Firmware on Selected\u2026\""));
+        tick->setToolTip(tr("Select for \"Update Firmware on Selected\u2026\""));
         tick->setAccessibleName(tr("Select %1, %2 for \"Update Firmware on Selected\u2026\"")
                                     .arg(_extractAlias(device), device.ip));
         tick->setChecked(m_selectedDevices.contains(key));
@@ -542,7 +544,7 @@ void InitialMenuOptionsPage::rebuildDeviceList() {
         rl->addWidget(new DeviceCard(number, device, m_textScale, _ipController, actions, row), 1);
         m_listLayout->addWidget(row);
     }
-    m_updateSelected = new QPushButton(QString::fromUtf8("Update Firmware on Selected\u2026"), m_listContent);
+    m_updateSelected = new QPushButton(tr("Update Firmware on Selected\u2026"), m_listContent);
     m_updateSelected->setObjectName(QStringLiteral("updateSelectedButton"));
     m_updateSelected->setEnabled(!selectedDevices().isEmpty());
     connect(m_updateSelected, &QPushButton::clicked, this, [this] { openFleetFirmware(); });

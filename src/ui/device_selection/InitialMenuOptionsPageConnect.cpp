@@ -42,13 +42,13 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
     }
     auto* reset = new QToolButton(m_lookupPair);
     reset->setObjectName(QStringLiteral("lookupFactoryResetButton"));
-    reset->setToolTip(QStringLiteral("Factory Reset"));
+    reset->setToolTip(tr("Factory Reset"));
     reset->setAccessibleName(tr("Factory reset the coupler at the address typed"));
     reset->setIconSize(QSize(26, 26));
     reset->setAutoRaise(true);
     reset->setCursor(Qt::PointingHandCursor);
     if (!_lookedUpDevice) {
-        auto* identify = new QPushButton(QStringLiteral("Identify"), m_lookupPair);
+        auto* identify = new QPushButton(tr("Identify"), m_lookupPair);
         identify->setObjectName(QStringLiteral("lookupIdentifyButton"));
         identify->setAccessibleDescription(
             tr("Looks up the coupler at the address typed and blinks its LED"));
@@ -69,8 +69,8 @@ void InitialMenuOptionsPage::rebuildLookupPair() {
         connect(reset, &QToolButton::clicked, this,
                 [this] { runOwned(this, lookup(true), QStringLiteral("Factory Reset failed")); });
     } else {
-        m_lookupLayout->addWidget(new BlinkLedButton(_lookedUpDevice->mac, QStringLiteral("Identify"),
-                                                     1.2 * m_textScale, m_lookupPair));
+        m_lookupLayout->addWidget(
+            new BlinkLedButton(_lookedUpDevice->mac, tr("Identify"), 1.2 * m_textScale, m_lookupPair));
         reset->setIcon(icon(IconKind::warning, theme::red(), 26));
         connect(reset, &QToolButton::clicked, this, [this] {
             if (_lookedUpDevice)
@@ -95,7 +95,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsP
         co_return;
     const std::optional<QString> typed = typedIpv4(self->_ipController->text());
     if (!typed) {
-        showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
+        showToast(self, tr("Invalid IP address format"), theme::red(), 2);
         co_return;
     }
     const QString address = *typed;
@@ -117,10 +117,10 @@ QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsP
     self->_isLookingUp = false;
     self->rebuildLookupPair();
     if (!found) {
-        showToast(self, QStringLiteral("Could not find device at ") + address, theme::red(), 2);
+        showToast(self, tr("Could not find device at ") + address, theme::red(), 2);
         co_return;
     }
-    showToast(self, QStringLiteral("Found device: ") + _extractAlias(*found), theme::green(), 2);
+    showToast(self, tr("Found device: ") + _extractAlias(*found), theme::green(), 2);
     if (thenFactoryReset)
         self->openFactoryResetFor(0, *found);
 }
@@ -146,7 +146,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
         }
     }
     if (!typed) {
-        showToast(self, QStringLiteral("Invalid IP address format"), theme::red(), 2);
+        showToast(self, tr("Invalid IP address format"), theme::red(), 2);
         co_return;
     }
     const QString address = *typed;
@@ -181,7 +181,7 @@ QCoro::Task<void> InitialMenuOptionsPage::runConnect(QPointer<InitialMenuOptions
         QCoro::Task<ConnectOutcome> sequence = runConnectSequence(coupler, address, port, mac, notify);
         outcome = co_await std::move(sequence);
     } catch (const std::exception& e) {
-        notify({QStringLiteral("Error getting system status: ") + errorText(e), NoticeColor::red, 4});
+        notify({tr("Error getting system status: ") + errorText(e), NoticeColor::red, 4});
         co_return;
     }
     if (outcome != ConnectOutcome::handedOver)

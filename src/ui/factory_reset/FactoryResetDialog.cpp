@@ -53,19 +53,18 @@ QString FactoryResetDialog::versionText(const DeviceInfo& d) {
 FactoryResetDialog::FactoryResetDialog(int entryNumber, DeviceInfo device, QWidget* parent)
     : QDialog(parent), m_entryNumber(entryNumber), m_device(std::move(device)) {
     setObjectName(QStringLiteral("factoryResetDialog"));
-    setWindowTitle(QStringLiteral("Factory Reset"));
+    setWindowTitle(tr("Factory Reset"));
     setStyleSheet(dialogStyle());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
-    outer->addWidget(titleLabel(QStringLiteral("Factory Reset"), this));
+    outer->addWidget(titleLabel(tr("Factory Reset"), this));
 
     auto* content = new QWidget(this);
     content->setFixedSize(450, 235);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 8, 0, 0);
     col->setSpacing(6);
-    auto* question =
-        new QLabel(QStringLiteral("Are you sure you want to factory reset the device?"), content);
+    auto* question = new QLabel(tr("Are you sure you want to factory reset the device?"), content);
     question->setObjectName(QStringLiteral("question"));
     question->setWordWrap(true);
     question->setAlignment(Qt::AlignCenter);
@@ -78,19 +77,19 @@ FactoryResetDialog::FactoryResetDialog(int entryNumber, DeviceInfo device, QWidg
         l->setStyleSheet(QStringLiteral("font-size: 15px;"));
         col->addWidget(l);
     };
-    fact(QStringLiteral("ipText"), QStringLiteral("IP: ") + m_device.ip);
-    fact(QStringLiteral("aliasText"), QStringLiteral("Alias: ") + m_device.aliasText());
-    fact(QStringLiteral("versionText"), QStringLiteral("Version: ") + versionText(m_device));
+    fact(QStringLiteral("ipText"), tr("IP: ") + m_device.ip);
+    fact(QStringLiteral("aliasText"), tr("Alias: ") + m_device.aliasText());
+    fact(QStringLiteral("versionText"), tr("Version: ") + versionText(m_device));
     col->addStretch();
-    auto* identify = new BlinkLedButton(m_device.mac, QStringLiteral("Identify TARVEK"), 1.4, content);
+    auto* identify = new BlinkLedButton(m_device.mac, tr("Identify TARVEK"), 1.4, content);
     col->addWidget(identify, 0, Qt::AlignHCenter);
     outer->addWidget(content);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = textButton(QStringLiteral("Cancel"), theme::primary(), false, this);
+    auto* cancel = textButton(tr("Cancel"), theme::primary(), false, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* proceed = textButton(QStringLiteral("Proceed"), theme::red(), true, this);
+    auto* proceed = textButton(tr("Proceed"), theme::red(), true, this);
     proceed->setObjectName(QStringLiteral("proceedButton"));
     buttons->addWidget(cancel);
     buttons->addWidget(proceed);
@@ -102,7 +101,7 @@ FactoryResetDialog::FactoryResetDialog(int entryNumber, DeviceInfo device, QWidg
 FactoryResetDialog2::FactoryResetDialog2(Tarvek& coupler, int entryNumber, DeviceInfo device, QWidget* parent)
     : QDialog(parent), m_coupler(coupler) {
     setObjectName(QStringLiteral("factoryResetDialog2"));
-    setWindowTitle(QStringLiteral("Factory Reset"));
+    setWindowTitle(tr("Factory Reset"));
     setStyleSheet(dialogStyle());
     setMinimumWidth(480);
     const QByteArray mac = device.mac;
@@ -111,7 +110,7 @@ FactoryResetDialog2::FactoryResetDialog2(Tarvek& coupler, int entryNumber, Devic
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(14);
-    outer->addWidget(titleLabel(QStringLiteral("Factory Reset"), this));
+    outer->addWidget(titleLabel(tr("Factory Reset"), this));
 
     auto* body = new QHBoxLayout;
     body->setSpacing(16);
@@ -129,7 +128,7 @@ FactoryResetDialog2::FactoryResetDialog2(Tarvek& coupler, int entryNumber, Devic
     body->addWidget(m_message, 1);
     outer->addLayout(body);
 
-    m_identify = new BlinkLedButton(mac, QStringLiteral("Identify TARVEK"), 1.2, this);
+    m_identify = new BlinkLedButton(mac, tr("Identify TARVEK"), 1.2, this);
     outer->addWidget(m_identify, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -170,17 +169,17 @@ void FactoryResetDialog2::render() {
     switch (s) {
     case FactoryResetState::initial:
     case FactoryResetState::waitingForResponse:
-        text = QStringLiteral("Cancel");
+        text = tr("Cancel");
         color = theme::orange();
         break;
     case FactoryResetState::criticalSection:
         break;
     case FactoryResetState::completed:
-        text = QStringLiteral("Close");
+        text = tr("Close");
         color = theme::green();
         break;
     case FactoryResetState::failed:
-        text = QStringLiteral("Done");
+        text = tr("Done");
         color = theme::red();
         break;
     }

@@ -18,14 +18,14 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Tarvek& coupler, QByteArray firmware,
                                            QWidget* parent)
     : QDialog(parent), onComplete(std::move(onComplete_)), onClose(std::move(onClose_)) {
     setObjectName(QStringLiteral("FirmwareUpdateDialog"));
-    setWindowTitle(QStringLiteral("Update Firmware"));
+    setWindowTitle(tr("Update Firmware"));
     setModal(true);
     setStyleSheet(QStringLiteral("QDialog#FirmwareUpdateDialog { background: white; }"));
     m_session = new FirmwareUpdateSession(coupler, std::move(firmware), this);
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 18, 24, 18);
-    auto* title = new QLabel(QStringLiteral("Update Firmware"), this);
+    auto* title = new QLabel(tr("Update Firmware"), this);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20px; color: #1d2630;"));
     col->addWidget(title);
 
@@ -60,7 +60,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(Tarvek& coupler, QByteArray firmware,
     v->addWidget(icon);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    closeButton = new QPushButton(QStringLiteral("Close"), content);
+    closeButton = new QPushButton(tr("Close"), content);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setStyleSheet(theme::dialogButtonStyle(theme::primary(), true));
     buttons->addWidget(closeButton);

@@ -4,6 +4,7 @@
 #include "ui/firmware/FirmwareConfirm.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/Theme.h"
 
 #include <QGridLayout>
@@ -26,23 +27,23 @@ QString deviceText(const fleet::Target& t) {
 FleetFirmwareDialog::FleetFirmwareDialog(std::vector<fleet::Target> targets, QWidget* parent)
     : QDialog(parent), m_targets(std::move(targets)) {
     setObjectName(QStringLiteral("fleetFirmwareDialog"));
-    setWindowTitle(QStringLiteral("Update Firmware on Selected"));
+    setWindowTitle(tr("Update Firmware on Selected"));
     setStyleSheet(QStringLiteral(
         "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(26, 22, 26, 16);
     col->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Update Firmware on %1 Device(s)").arg(m_targets.size()), this);
+    auto* title = new QLabel(tr("Update Firmware on %n Device(s)", nullptr, int(m_targets.size())), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 21px; font-weight: 700;"));
     col->addWidget(title);
 
     auto* fileRow = new QHBoxLayout;
-    m_select = new QPushButton(QStringLiteral("Select File"), this);
+    m_select = new QPushButton(tr("Select File"), this);
     m_select->setObjectName(QStringLiteral("selectFileButton"));
     connect(m_select, &QPushButton::clicked, this, &FleetFirmwareDialog::selectFile);
     fileRow->addWidget(m_select);
-    m_fileLabel = new QLabel(QStringLiteral("No file selected"), this);
+    m_fileLabel = new QLabel(tr("No file selected"), this);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     fileRow->addWidget(m_fileLabel, 1);
     col->addLayout(fileRow);
@@ -60,7 +61,7 @@ FleetFirmwareDialog::FleetFirmwareDialog(std::vector<fleet::Target> targets, QWi
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setMinimumWidth(200);
-        auto* status = new QLabel(QStringLiteral("Waiting"), rows);
+        auto* status = new QLabel(tr("Waiting"), rows);
         status->setObjectName(QStringLiteral("deviceStatus_%1").arg(i));
         status->setMinimumWidth(320);
         grid->addWidget(name, i, 0);
@@ -81,10 +82,10 @@ FleetFirmwareDialog::FleetFirmwareDialog(std::vector<fleet::Target> targets, QWi
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     connect(m_close, &QPushButton::clicked, this, &FleetFirmwareDialog::reject);
-    m_start = new QPushButton(QStringLiteral("Update"), this);
+    m_start = new QPushButton(tr("Update"), this);
     m_start->setObjectName(QStringLiteral("startButton"));
     m_start->setEnabled(false);
     m_start->setStyleSheet(
@@ -108,8 +109,8 @@ void FleetFirmwareDialog::selectFile() {
 }
 
 QCoro::Task<void> FleetFirmwareDialog::runSelectFile(QPointer<FleetFirmwareDialog> self) {
-    QCoro::Task<QString> asking = FileDialogs::openFileName(self, QStringLiteral("Select firmware file"),
-                                                            QString(), QStringLiteral("Firmware (*.bin)"));
+    QCoro::Task<QString> asking =
+        FileDialogs::openFileName(self, tr("Select firmware file"), QString(), tr("Firmware (*.bin)"));
     const QString path = co_await std::move(asking);
     if (!self)
         co_return;
@@ -143,14 +144,14 @@ void FleetFirmwareDialog::start() {
 
 QCoro::Task<void> FleetFirmwareDialog::runConfirm(QPointer<FleetFirmwareDialog> self) {
     const QString next =
-        self->m_selection.fileVersion ? self->m_selection.fileVersion->toString() : QStringLiteral("Unknown");
+        self->m_selection.fileVersion ? self->m_selection.fileVersion->toString() : tr("Unknown");
     auto* dialog = new QDialog(self);
     QVBoxLayout* v = startFirmwareConfirm(dialog, QStringLiteral("confirmFleetFirmwareDialog"));
     const int count = int(self->m_targets.size());
-    auto* question = new QLabel(
-        count == 1 ? QStringLiteral("Update the firmware of 1 coupler to %1?").arg(next)
-                   : QStringLiteral("Update the firmware of %1 couplers to %2?").arg(count).arg(next),
-        dialog);
+    auto* question =
+        new QLabel(count == 1 ? tr("Update the firmware of 1 coupler to %1?").arg(next)
+                              : tr("Update the firmware of %n couplers to %1?", nullptr, count).arg(next),
+                   dialog);
     question->setObjectName(QStringLiteral("confirmQuestion"));
     v->addWidget(question);
     // One row per coupler: where it is, its name, the version it runs now and the one it gets.
@@ -161,10 +162,9 @@ QCoro::Task<void> FleetFirmwareDialog::runConfirm(QPointer<FleetFirmwareDialog> 
     for (int i = 0; i < count; ++i) {
         const fleet::Target& t = self->m_targets[size_t(i)];
         auto* row = new QLabel(deviceText(t), list);
-        auto* versions =
-            new QLabel(QStringLiteral("%1 \u2192 %2")
-                           .arg(t.version.isEmpty() ? QStringLiteral("version unknown") : t.version, next),
-                       list);
+        auto* versions = new QLabel(
+            QStringLiteral("%1 \u2192 %2").arg(t.version.isEmpty() ? tr("version unknown") : t.version, next),
+            list);
         versions->setObjectName(QStringLiteral("confirmVersions_%1").arg(i));
         grid->addWidget(row, i, 0);
         grid->addWidget(versions, i, 1);
@@ -199,7 +199,7 @@ void FleetFirmwareDialog::startUpdates() {
     m_start->setEnabled(false);
     m_select->setEnabled(false);
     m_close->setEnabled(false);
-    m_summary->setText(QStringLiteral("Updating..."));
+    m_summary->setText(tr("Updating..."));
     fleet::RunOptions options;
     options.jobs = jobs;
     m_run.emplace(run(QPointer<FleetFirmwareDialog>(this), m_targets,
@@ -231,18 +231,18 @@ QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self,
             return;
         switch (r.state) {
         case fleet::DeviceState::running:
-            self->setRow(index, QStringLiteral("Connecting..."), 0);
+            self->setRow(index, tr("Connecting..."), 0);
             break;
         case fleet::DeviceState::succeeded:
             // "v1.0.0 -> v1.2.0: <last status>": the versions say enough in a row.
             self->setRow(index,
-                         QStringLiteral("Updated %1 (%2 s)")
+                         tr("Updated %1 (%2 s)")
                              .arg(r.message.section(QStringLiteral(": "), 0, 0))
-                             .arg(r.seconds, 0, 'f', 1),
+                             .arg(shownNumber(r.seconds, 'f', 1)),
                          100);
             break;
         case fleet::DeviceState::failed:
-            self->setRow(index, QStringLiteral("Failed: %1").arg(r.message), std::nullopt, true);
+            self->setRow(index, tr("Failed: %1").arg(r.message), std::nullopt, true);
             break;
         default:
             break;
@@ -265,10 +265,9 @@ QCoro::Task<void> FleetFirmwareDialog::run(QPointer<FleetFirmwareDialog> self,
     self->m_running = false;
     self->m_finished = true;
     const int ok = int(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.ok(); }));
-    self->m_summary->setText(QStringLiteral("%1 of %2 devices updated").arg(ok).arg(results.size()) +
-                             (ok == int(results.size())
-                                  ? QString()
-                                  : QStringLiteral(", %1 failed").arg(int(results.size()) - ok)));
+    self->m_summary->setText(
+        tr("%1 of %n devices updated", nullptr, int(results.size())).arg(ok) +
+        (ok == int(results.size()) ? QString() : tr(", %1 failed").arg(int(results.size()) - ok)));
     self->m_summary->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
             .arg(theme::css(ok == int(results.size()) ? theme::green() : theme::red())));

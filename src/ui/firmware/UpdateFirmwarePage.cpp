@@ -34,7 +34,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makePageBar(this, QStringLiteral("Update Firmware")));
+    outer->addWidget(makePageBar(this, tr("Update Firmware")));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(40, 40, 40, 40);
@@ -59,8 +59,7 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     pathLabel->setMinimumWidth(100);
     pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cardRow->addWidget(pathLabel, 1);
-    selectButton =
-        new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral(" Select File"), card);
+    selectButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), tr(" Select File"), card);
     selectButton->setObjectName(QStringLiteral("selectFileButton"));
     selectButton->setStyleSheet(
         QStringLiteral("QPushButton { padding: 8px 16px; font-size: 14px; border-radius: 4px; "
@@ -82,8 +81,8 @@ UpdateFirmwarePage::UpdateFirmwarePage(Tarvek& coupler_, std::function<void()> o
     body->addWidget(rejectionLabel, 0, Qt::AlignHCenter);
     body->addSpacing(52);
 
-    updateButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
-                                   QStringLiteral("  Update Firmware"), this);
+    updateButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), tr("  Update Firmware"), this);
     updateButton->setObjectName(QStringLiteral("updateFirmwareButton"));
     updateButton->setIconSize(QSize(22, 22));
     updateButton->setStyleSheet(
@@ -121,8 +120,7 @@ bool UpdateFirmwarePage::isUpdating() const {
 }
 
 void UpdateFirmwarePage::refresh() {
-    const QString text =
-        selection.fileSelected ? selection.filePath : QStringLiteral("Path: No file selected");
+    const QString text = selection.fileSelected ? selection.filePath : tr("Path: No file selected");
     pathLabel->setToolTip(selection.fileSelected ? selection.filePath : QString());
     pathLabel->setText(
         pathLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(100, pathLabel->width())));
@@ -163,9 +161,8 @@ QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage>
         co_return;
     QString path = given;
     if (path.isEmpty()) {
-        QCoro::Task<QString> asking =
-            FileDialogs::openFileName(self, QStringLiteral("Select firmware file"), QDir::homePath(),
-                                      QStringLiteral("Firmware (*.bin)"));
+        QCoro::Task<QString> asking = FileDialogs::openFileName(self, tr("Select firmware file"),
+                                                                QDir::homePath(), tr("Firmware (*.bin)"));
         path = co_await std::move(asking);
     }
     if (!self)
@@ -186,12 +183,12 @@ QCoro::Task<void> UpdateFirmwarePage::runSelectFile(QPointer<UpdateFirmwarePage>
 
 QString UpdateFirmwarePage::currentVersionText() const {
     if (!coupler.isConnected)
-        return QStringLiteral("Device N/A");
+        return tr("Device N/A");
     return couplertexts::showVersionText(coupler);
 }
 
 QString UpdateFirmwarePage::newVersionText() const {
-    return selection.fileVersion ? selection.fileVersion->toString() : QStringLiteral("Unknown");
+    return selection.fileVersion ? selection.fileVersion->toString() : tr("Unknown");
 }
 
 void UpdateFirmwarePage::updateFirmware() {
@@ -202,12 +199,12 @@ QCoro::Task<void> UpdateFirmwarePage::runConfirm(QPointer<UpdateFirmwarePage> se
     if (!self)
         co_return;
     if (!self->selection.fileSelected) {
-        showToast(self, Notice{QStringLiteral("No file selected"), NoticeColor::red, 3});
+        showToast(self, Notice{tr("No file selected"), NoticeColor::red, 3});
         co_return;
     }
     auto* dialog = new QDialog(self);
     QVBoxLayout* v = startFirmwareConfirm(dialog, QStringLiteral("confirmFirmwareDialog"));
-    v->addWidget(new QLabel(QStringLiteral("Are you sure you want to update the firmware?"), dialog));
+    v->addWidget(new QLabel(tr("Are you sure you want to update the firmware?"), dialog));
     auto* versions = new QHBoxLayout;
     versions->addStretch(1);
     auto* current = new QLabel(self->currentVersionText(), dialog);

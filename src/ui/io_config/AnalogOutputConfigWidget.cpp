@@ -36,29 +36,28 @@ AnalogOutputConfigWidget::AnalogOutputConfigWidget(AnalogOutputConfigView view, 
     col->setSpacing(6);
 
     auto* heading = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Set Analog Timeout Value"), content);
+    auto* title = new QLabel(tr("Set Analog Timeout Value"), content);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20px; color: #1d2630;"));
     heading->addWidget(title);
     heading->addWidget(formparts::makeInfoIcon(
-        QStringLiteral(
-            "When watchdog timeout behavior is set to stop mode, \nanalog outputs will be set to the values "
-            "configured here"),
+        tr("When watchdog timeout behavior is set to stop mode, \nanalog outputs will be set to the values "
+           "configured here"),
         content));
     heading->addStretch(1);
     col->addLayout(heading);
-    auto* note = new QLabel(QStringLiteral("Valid range: 0-4095"), content);
+    auto* note = new QLabel(tr("Valid range: 0-4095"), content);
     note->setStyleSheet(QStringLiteral("color: #757575; font-style: italic; font-size: 14px;"));
     col->addWidget(note);
     col->addSpacing(8);
 
     const QByteArray initial = v.stopValues ? *v.stopValues : QByteArray();
     for (int i = 0; i < std::max(0, v.outputChannels); ++i) {
-        auto* caption = new QLabel(QStringLiteral("Channel %1").arg(i + 1), content);
+        auto* caption = new QLabel(tr("Channel %1").arg(i + 1), content);
         caption->setStyleSheet(QStringLiteral("color: #455a64; font-size: 13px; font-weight: 600;"));
         col->addWidget(caption);
         auto* edit = new QLineEdit(content);
         edit->setObjectName(QStringLiteral("stopValue%1").arg(i + 1));
-        edit->setAccessibleName(QStringLiteral("Channel %1").arg(i + 1));
+        edit->setAccessibleName(tr("Channel %1").arg(i + 1));
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
         edit->setStyleSheet(
             QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 7px 10px; "
@@ -120,7 +119,7 @@ void AnalogOutputConfigWidget::_validateAndClampValue(int i) {
         formparts::setErrorText(errors[i], iocfg::validateStopValue(edit->text()));
         // A value outside the range is kept in it, and the field says so.
         if (bool ok = false; typed.trimmed().toLongLong(&ok) != *r.value && ok)
-            formparts::setErrorText(errors[i], QStringLiteral("0\u2013%1; %2 was set to %3")
+            formparts::setErrorText(errors[i], tr("0\u2013%1; %2 was set to %3")
                                                    .arg(stopvalues::maxValue)
                                                    .arg(typed.trimmed())
                                                    .arg(*r.value));

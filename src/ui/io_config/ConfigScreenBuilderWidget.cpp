@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "ui/io_config/IoConfigRules.h"
+#include "ui/shell/Language.h"
 #include "ui/system_config/FormParts.h"
 
 #include <QCheckBox>
@@ -16,14 +17,31 @@
 namespace tarvek {
 
 const ConfigScreenBuilderWidget::OptionRow ConfigScreenBuilderWidget::optionRows[5] = {
-    {"Burnout Detection", "Burnout Detection: ", "Select Burnout Detection:", "Burnout type changed to "},
-    {"Temperature Unit", "Temperature Unit: ", "Select temperature unit:", "Temperature unit changed to "},
-    {"Range", "Range: ", "Select the range:", "Range changed to "},
-    {"Digital Filter", "Digital Filter: ", "Select the digital filter:", "Digital filter changed to "},
-    {"Float Behavior", "Float Behavior: ", "Select the float behavior:", "Float behavior changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Burnout Detection"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Burnout Detection: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select Burnout Detection:"),
+     "Burnout type changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Temperature Unit"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Temperature Unit: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select temperature unit:"),
+     "Temperature unit changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Range"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Range: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select the range:"), "Range changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Digital Filter"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Digital Filter: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select the digital filter:"),
+     "Digital filter changed to "},
+    {QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Float Behavior"),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Float Behavior: "),
+     QT_TRANSLATE_NOOP("tarvek::ConfigScreenBuilderWidget", "Select the float behavior:"),
+     "Float behavior changed to "},
 };
 
 namespace {
+// An option's English text (the choice the module keeps); the list shows it translated.
+constexpr int englishRole = Qt::UserRole + 1;
+
 const char* const comboStyle =
     "QComboBox { border: 1px solid #9e9e9e; border-radius: 4px; padding: 4px 8px; background: white; "
     "font-size: 13px; min-height: 22px; }"
@@ -40,7 +58,7 @@ void showChoice(QComboBox* box, const QString* label) {
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
         return;
     }
-    box->setCurrentIndex(box->findText(*label));
+    box->setCurrentIndex(box->findData(*label, englishRole));
 }
 } // namespace
 
@@ -85,17 +103,19 @@ void ConfigScreenBuilderWidget::build() {
             continue;
         }
         auto* line = new QHBoxLayout;
-        auto* label = new QLabel(QString::fromUtf8(r.label), content);
+        auto* label = new QLabel(tr(r.label), content);
         label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: #263238;"));
         label->setMinimumWidth(120);
         line->addWidget(label);
         auto* box = new QComboBox(content);
         box->setObjectName(QStringLiteral("option_") + QString(name).remove(' '));
-        box->setAccessibleName(name);
+        box->setAccessibleName(tr(r.name));
         box->setStyleSheet(QString::fromLatin1(comboStyle));
-        box->setPlaceholderText(QString::fromUtf8(r.hint));
-        for (const auto& [code, text] : *table)
-            box->addItem(text, code);
+        box->setPlaceholderText(tr(r.hint));
+        for (const auto& [code, text] : *table) {
+            box->addItem(translated("modules", text), code);
+            box->setItemData(box->count() - 1, text, englishRole);
+        }
         line->addWidget(box, 1);
         col->addLayout(line);
         optionBoxes << box;
@@ -103,7 +123,7 @@ void ConfigScreenBuilderWidget::build() {
         connect(box, &QComboBox::activated, this, [this, box, name, logPrefix](int index) {
             if (!b.selectedOptions || index < 0)
                 return;
-            const QString text = box->itemText(index);
+            const QString text = box->itemData(index, englishRole).toString();
             b.selectedOptions->insertOrAssign(name, text);
             rebuild();
             diagLog(logPrefix + text);
@@ -114,7 +134,7 @@ void ConfigScreenBuilderWidget::build() {
     // Channel section.
     if (b.channelNames && !b.channelNames->isEmpty()) {
         col->addSpacing(6);
-        auto* title = new QLabel(QStringLiteral("Ch. select"), content);
+        auto* title = new QLabel(tr("Ch. select"), content);
         title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #1d2630;"));
         col->addWidget(title);
         // The module converts channel 1 up to the last enabled one: the list is always a run
@@ -134,7 +154,7 @@ void ConfigScreenBuilderWidget::build() {
             QStringLiteral("QFrame#selectAllBox { background: #eceff1; border-radius: 4px; }"));
         auto* allRow = new QHBoxLayout(allBox);
         allRow->setContentsMargins(10, 4, 10, 4);
-        auto* allText = new QLabel(QStringLiteral("Select All"), allBox);
+        auto* allText = new QLabel(tr("Select All"), allBox);
         allText->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
         allRow->addWidget(allText);
         allRow->addStretch(1);
@@ -171,7 +191,8 @@ void ConfigScreenBuilderWidget::build() {
             }
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
-            auto* name = new QLabel(b.channelNames->at(i) + QStringLiteral(":"), list);
+            // The module names its channels "Channel 1", "Channel 2", …; the window says so in its language.
+            auto* name = new QLabel(tr("Channel %1:").arg(i + 1), list);
             name->setFixedWidth(80);
             name->setStyleSheet(QStringLiteral("font-size: 13px;"));
             line->addWidget(name);
@@ -199,7 +220,7 @@ void ConfigScreenBuilderWidget::build() {
                 auto* range = new QComboBox(list);
                 range->setObjectName(QStringLiteral("channelRange%1").arg(i + 1));
                 range->setStyleSheet(QString::fromLatin1(comboStyle));
-                range->setPlaceholderText(QStringLiteral("Select range:"));
+                range->setPlaceholderText(tr("Select range:"));
                 range->addItems(*b.rangeOptions);
                 line->addWidget(range, 1);
                 rangeBoxes << range;

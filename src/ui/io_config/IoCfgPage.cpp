@@ -28,7 +28,7 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makePageBar(this, QStringLiteral("IO Configuration")));
+    outer->addWidget(makePageBar(this, tr("IO Configuration")));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ioCfgScroll"));
@@ -72,9 +72,9 @@ IoCfgPage::IoCfgPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(24);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    auto* cancel = new QPushButton(tr("Cancel"), content);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* sendButton = new QPushButton(QStringLiteral("Send"), content);
+    auto* sendButton = new QPushButton(tr("Send"), content);
     sendButton->setObjectName(QStringLiteral("sendButton"));
     sendButton->setProperty(floatingActionProperty, true); // notices appear above it, never on it
     const QString style =
@@ -114,12 +114,12 @@ QCoro::Task<void> IoCfgPage::runSend(QPointer<IoCfgPage> self, Tarvek* coupler) 
     if (!check.ok()) {
         showToast(self, Notice{check.result == DeviceModuleCheck::Result::notConnected
                                    ? check.problem
-                                   : QStringLiteral("Configuration not sent: ") + check.problem,
+                                   : tr("Configuration not sent: ") + check.problem,
                                NoticeColor::red, 5});
         co_return;
     }
     // What will change, and the user's yes: nothing is sent without it.
-    QCoro::Task<bool> confirming = confirmConfigurationWrite(self.data(), *coupler, QStringLiteral("Send"));
+    QCoro::Task<bool> confirming = confirmConfigurationWrite(self.data(), *coupler, tr("Send"));
     const bool yes = co_await std::move(confirming);
     if (!self || !yes)
         co_return;
@@ -133,11 +133,10 @@ QCoro::Task<void> IoCfgPage::runSend(QPointer<IoCfgPage> self, Tarvek* coupler) 
     if (!self)
         co_return;
     if (outcome != ConfigureOutcome::sent) {
-        showToast(self,
-                  failure.value_or(Notice{QStringLiteral("Configuration failed"), NoticeColor::red, 4}));
+        showToast(self, failure.value_or(Notice{tr("Configuration failed"), NoticeColor::red, 4}));
         co_return;
     }
-    showToast(self, Notice{QStringLiteral("TARVEK got configured!"), NoticeColor::green, 3});
+    showToast(self, Notice{tr("TARVEK got configured!"), NoticeColor::green, 3});
     Q_EMIT self->closeRequested();
     popPage(self);
 }

@@ -1,5 +1,6 @@
 #include "ui/io_config/IoConfigRules.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -31,9 +32,10 @@ QString validateStopValue(const QString& text) {
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok, 10);
     if (!digits.match(text).hasMatch() || !ok)
-        return QStringLiteral("Please enter a valid number");
+        return QCoreApplication::translate("tarvek::IoConfigRules", "Please enter a valid number");
     if (v > stopValueMax)
-        return QStringLiteral("Value must not exceed %1").arg(stopValueMax);
+        return QCoreApplication::translate("tarvek::IoConfigRules", "Value must not exceed %1")
+            .arg(stopValueMax);
     return {};
 }
 

@@ -15,7 +15,7 @@ SlotConfigWidget::SlotConfigWidget(QString imagePath, bool showImage, QWidget* p
     row->setSpacing(0);
     if (showImage)
         row->addWidget(formparts::makeModulePicture(imagePath, 170, 500, this));
-    auto* text = new QLabel(QStringLiteral("No Config Needed"), this);
+    auto* text = new QLabel(tr("No Config Needed"), this);
     text->setObjectName(QStringLiteral("noConfigLabel"));
     text->setAlignment(Qt::AlignCenter);
     text->setFixedSize(400, 500);

@@ -11,6 +11,7 @@
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
@@ -60,9 +61,10 @@ std::weak_ptr<const void> g_confirmedFor;
 
 } // namespace
 
-const QString IoCheckPage::confirmText = QStringLiteral(
+const QString IoCheckPage::confirmText = QStringLiteral(QT_TRANSLATE_NOOP(
+    "tarvek::IoCheckPage",
     "Forcing outputs moves the machine connected to them. Make sure nobody and nothing can be hurt "
-    "before you go on. Every force is released when you leave the I/O check.");
+    "before you go on. Every force is released when you leave the I/O check."));
 
 // ---- trend ----------------------------------------------------------------------------------
 
@@ -100,8 +102,7 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::darkGray);
     p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignLeft,
                QStringLiteral("-60 s"));
-    p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignRight,
-               QStringLiteral("now"));
+    p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), 16), Qt::AlignRight, tr("now"));
     if (m_samples.empty())
         return;
     double lo = m_samples.front().second, hi = lo;
@@ -113,8 +114,8 @@ void IoTrendPlot::paintEvent(QPaintEvent*) {
         lo -= 1;
         hi += 1;
     }
-    p.drawText(QRectF(0, area.top() - 6, 44, 14), Qt::AlignRight, QString::number(hi, 'g', 5));
-    p.drawText(QRectF(0, area.bottom() - 8, 44, 14), Qt::AlignRight, QString::number(lo, 'g', 5));
+    p.drawText(QRectF(0, area.top() - 6, 44, 14), Qt::AlignRight, shownNumber(hi, 'g', 5));
+    p.drawText(QRectF(0, area.bottom() - 8, 44, 14), Qt::AlignRight, shownNumber(lo, 'g', 5));
     const qint64 end = m_samples.back().first;
     QPainterPath path;
     bool first = true;
@@ -153,36 +154,36 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makePageBar(this, QStringLiteral("I/O Check")));
+    outer->addWidget(makePageBar(this, tr("I/O Check")));
 
     // Controls: pause, rate, unit, release all; the trend below them.
     auto* controls = new QWidget(this);
     auto* bar = new QHBoxLayout(controls);
     bar->setContentsMargins(16, 8, 16, 4);
-    m_pause = new QPushButton(QStringLiteral("Pause"), controls);
+    m_pause = new QPushButton(tr("Pause"), controls);
     m_pause->setObjectName(QStringLiteral("pauseButton"));
     m_pause->setCheckable(true);
     connect(m_pause, &QPushButton::toggled, this,
-            [this](bool on) { m_pause->setText(on ? QStringLiteral("Resume") : QStringLiteral("Pause")); });
+            [this](bool on) { m_pause->setText(on ? tr("Resume") : tr("Pause")); });
     bar->addWidget(m_pause);
-    bar->addWidget(new QLabel(QStringLiteral("Rate (per second)"), controls));
+    bar->addWidget(new QLabel(tr("Rate (per second)"), controls));
     m_rate = new QSpinBox(controls);
     m_rate->setObjectName(QStringLiteral("rateBox"));
     m_rate->setAccessibleName(tr("Rate (per second)"));
     m_rate->setRange(1, 20);
     m_rate->setValue(IoCheck::defaultRatePerSecond);
     bar->addWidget(m_rate);
-    bar->addWidget(new QLabel(QStringLiteral("Temperature"), controls));
+    bar->addWidget(new QLabel(tr("Temperature"), controls));
     m_unit = new QComboBox(controls);
     m_unit->setObjectName(QStringLiteral("unitBox"));
     m_unit->addItems({QStringLiteral("°C"), QStringLiteral("°F")});
     bar->addWidget(m_unit);
     bar->addSpacing(16);
-    bar->addWidget(new QLabel(QStringLiteral("Trend"), controls));
+    bar->addWidget(new QLabel(tr("Trend"), controls));
     m_trendChoice = new QComboBox(controls);
     m_trendChoice->setObjectName(QStringLiteral("trendChoice"));
     bar->addWidget(m_trendChoice, 1);
-    auto* release = new QPushButton(QStringLiteral("Release All"), controls);
+    auto* release = new QPushButton(tr("Release All"), controls);
     release->setObjectName(QStringLiteral("releaseAllButton"));
     release->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 4px; "
                                           "padding: 6px 14px; }")
@@ -225,7 +226,7 @@ IoCheckPage::IoCheckPage(Tarvek& coupler, QWidget* parent)
     for (size_t k = 0; k < list.points.size(); ++k) {
         const IoPoint& p = list.points[k];
         if (p.type == IoPointType::inputRegister || p.type == IoPointType::holdingRegister)
-            m_trendChoice->addItem(QStringLiteral("Slot %1 %2 channel %3 (%4)")
+            m_trendChoice->addItem(tr("Slot %1 %2 channel %3 (%4)")
                                        .arg(p.slot)
                                        .arg(p.model)
                                        .arg(p.channel)
@@ -286,8 +287,7 @@ IoCheckPage::~IoCheckPage() {
         IoReleases::release(m_check, [window, before](const QStringList& notReleased) {
             if (notReleased.isEmpty())
                 return;
-            const QString text =
-                QStringLiteral("Forces not released: ") + notReleased.join(QStringLiteral("; "));
+            const QString text = tr("Forces not released: ") + notReleased.join(QStringLiteral("; "));
             diagLog(text);
             ForcedOutputsReport report = before;
             report.reason = text;
@@ -321,7 +321,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
     panel->setStyleSheet(QStringLiteral("QFrame#ioPanel { background: white; border: 1px solid #c9d1db; "
                                         "border-radius: 8px; }"));
     auto* column = new QVBoxLayout(panel);
-    auto* title = new QLabel(QStringLiteral("<b>Slot %1</b> &nbsp; %2").arg(slot).arg(model.name()), panel);
+    auto* title = new QLabel(tr("<b>Slot %1</b> &nbsp; %2").arg(slot).arg(model.name()), panel);
     column->addWidget(title);
     auto* stale = new QLabel(panel);
     stale->setObjectName(QStringLiteral("staleNote"));
@@ -342,7 +342,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
             continue;
         PointRow& row = m_rows[k];
         row.row = panel;
-        const QString kind = p.isOutput() ? QStringLiteral("Out") : QStringLiteral("In");
+        const QString kind = p.isOutput() ? tr("Out") : tr("In");
         auto* name = new QLabel(QStringLiteral("%1 %2").arg(kind).arg(p.channel), panel);
         name->setToolTip(p.registerText());
         rows->addWidget(name, r, 0);
@@ -372,7 +372,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
         if (p.isOutput()) {
             const int slotNo = p.slot, channel = p.channel;
             if (p.type == IoPointType::coil) {
-                row.coilSwitch = new QCheckBox(QStringLiteral("Force on"), panel);
+                row.coilSwitch = new QCheckBox(tr("Force on"), panel);
                 row.coilSwitch->setObjectName(QStringLiteral("force_%1_%2").arg(slotNo).arg(channel));
                 row.coilSwitch->setToolTip(tr("Ticked: forced to 1. Untick to release the output."));
                 // The box follows the forces, not the click: ticked once the force to 1 was
@@ -396,7 +396,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
                 row.registerBox->setObjectName(QStringLiteral("force_%1_%2").arg(slotNo).arg(channel));
                 row.registerBox->setRange(0, 65535);
                 rows->addWidget(row.registerBox, r, 4);
-                auto* go = new QPushButton(QStringLiteral("Force"), panel);
+                auto* go = new QPushButton(tr("Force"), panel);
                 QSpinBox* box = row.registerBox;
                 connect(go, &QPushButton::clicked, this,
                         [this, slotNo, channel, box] { requestForce(slotNo, channel, box->value()); });
@@ -409,7 +409,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
             connect(row.release, &QPushButton::clicked, this,
                     [this, slotNo, channel] { requestRelease(slotNo, channel); });
             rows->addWidget(row.release, r, 7);
-            row.forced = new QLabel(QStringLiteral("FORCED"), panel);
+            row.forced = new QLabel(tr("FORCED"), panel);
             row.forced->setObjectName(QStringLiteral("forced_%1_%2").arg(slotNo).arg(channel));
             row.forced->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; "
                                                      "padding: 1px 4px; font-weight: bold;")
@@ -447,7 +447,7 @@ QWidget* IoCheckPage::buildPanel(int slot, QWidget* parent) {
         ++n;
     }
     if (n > 0) {
-        column->addWidget(new QLabel(QStringLiteral("<b>Status</b>"), panel));
+        column->addWidget(new QLabel(tr("<b>Status</b>"), panel));
         column->addLayout(statusGrid.release());
     }
     return panel;
@@ -477,8 +477,7 @@ void IoCheckPage::showLink(const IoLinkWatch::Step& step) {
             ended << pointName(f.point);
         if (SafetyBanner* banner = SafetyBanner::of(this))
             banner->report(ForcedOutputsReport::from(
-                m_coupler, forces,
-                QStringLiteral("The connection was lost while they were forced: ") + step.text));
+                m_coupler, forces, tr("The connection was lost while they were forced: ") + step.text));
         text +=
             QStringLiteral(". The forces ended with the connection (%1); on link loss the coupler "
                            "applies %2 (keepalive %3, as last read)")
@@ -534,7 +533,7 @@ QString IoCheckPage::temperatureText(const IoPoint& p, double value) const {
         v = value * 9.0 / 5.0 + 32.0;
     else if (!wantF && isF)
         v = (value - 32.0) * 5.0 / 9.0;
-    return QString::number(v, 'f', 1) + (wantF ? QStringLiteral(" °F") : QStringLiteral(" °C"));
+    return shownNumber(v, 'f', 1) + (wantF ? QStringLiteral(" °F") : QStringLiteral(" °C"));
 }
 
 void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
@@ -548,17 +547,17 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
             staleBySlot[size_t(p.slot - 1)] = v.reason;
         if (row.lamp) {
             if (v.stale)
-                row.lamp->setStatus(QColor(0xc8, 0xc8, 0xc8), QStringLiteral("stale: ") + v.reason);
+                row.lamp->setStatus(QColor(0xc8, 0xc8, 0xc8), tr("stale: ") + v.reason);
             else
                 row.lamp->setStatus(v.on.value_or(false) ? theme::green() : QColor(0x55, 0x5f, 0x6b),
-                                    v.on.value_or(false) ? QStringLiteral("on") : QStringLiteral("off"));
+                                    v.on.value_or(false) ? tr("on") : tr("off"));
         }
         if (row.value) {
             row.value->setEnabled(!v.stale);
             showRowStale(row, v.stale);
             if (v.stale) {
                 row.value->setText(QStringLiteral("-"));
-                row.value->setToolTip(QStringLiteral("stale: ") + v.reason);
+                row.value->setToolTip(tr("stale: ") + v.reason);
             } else if (p.isTemperature()) {
                 row.value->setText(temperatureText(p, *v.number));
                 row.bar->setValue(std::clamp(int((*v.number + 50.0) / 300.0 * temperatureBarScale), 0,
@@ -574,10 +573,10 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
         if (!m_status[b].lamp)
             continue;
         if (v.stale)
-            m_status[b].lamp->setStatus(QColor(0xc8, 0xc8, 0xc8), QStringLiteral("stale: ") + v.reason);
+            m_status[b].lamp->setStatus(QColor(0xc8, 0xc8, 0xc8), tr("stale: ") + v.reason);
         else
             m_status[b].lamp->setStatus(v.set ? theme::red() : QColor(0xe6, 0xe9, 0xee),
-                                        v.set ? QStringLiteral("set") : QStringLiteral("clear"));
+                                        v.set ? tr("set") : tr("clear"));
         m_status[b].name->setEnabled(!v.stale);
         if (v.stale && size_t(list.status[b].slot - 1) < staleBySlot.size())
             staleBySlot[size_t(list.status[b].slot - 1)] = v.reason;
@@ -586,7 +585,7 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
         if (!m_staleNotes[s])
             continue;
         m_staleNotes[s]->setVisible(!staleBySlot[s].isEmpty());
-        m_staleNotes[s]->setText(QStringLiteral("Stale: ") + staleBySlot[s]);
+        m_staleNotes[s]->setText(tr("Stale: ") + staleBySlot[s]);
     }
     // The trend of the chosen channel.
     if (m_trendChoice->currentIndex() >= 0) {
@@ -597,7 +596,7 @@ void IoCheckPage::showSnapshot(const IoSnapshot& snap) {
             double v = *snap.values[k].number;
             const IoPoint& p = list.points[k];
             if (p.isTemperature())
-                v = temperatureText(p, v).section(QLatin1Char(' '), 0, 0).toDouble();
+                v = shownNumberValue(temperatureText(p, v).section(QLatin1Char(' '), 0, 0));
             m_trend->add(snap.time.toMSecsSinceEpoch(), v);
         }
     }
@@ -672,12 +671,11 @@ QCoro::Task<void> IoCheckPage::forceFlow(int slot, int channel, double value) {
     }
     const bool confirmed = m_coupler.client && g_confirmedFor.lock() == m_coupler.client;
     if (!confirmed) {
-        auto* dialog = new QuestionDialog(QStringLiteral("Force outputs"), confirmText,
-                                          {Answer{QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
-                                                  QDialog::Rejected, theme::grey()},
-                                           Answer{QStringLiteral("Force"), QStringLiteral("forceButton"),
-                                                  QDialog::Accepted, theme::red(), true}},
-                                          window());
+        auto* dialog = new QuestionDialog(
+            tr("Force outputs"), translated("tarvek::IoCheckPage", confirmText),
+            {Answer{tr("Cancel"), QStringLiteral("cancelButton"), QDialog::Rejected, theme::grey()},
+             Answer{tr("Force"), QStringLiteral("forceButton"), QDialog::Accepted, theme::red(), true}},
+            window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto asked = showModal(dialog);
         const int answer = co_await asked;
@@ -720,8 +718,7 @@ QCoro::Task<void> IoCheckPage::releaseFlow() {
     if (!self)
         co_return;
     if (!failures.isEmpty())
-        showToast(this, QStringLiteral("Not released: ") + failures.join(QStringLiteral("; ")), theme::red(),
-                  8);
+        showToast(this, tr("Not released: ") + failures.join(QStringLiteral("; ")), theme::red(), 8);
     refreshForceMarks();
 }
 

@@ -5,6 +5,7 @@
 #include "common/OneShot.h"
 #include "iocheck/IoCheck.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <algorithm>

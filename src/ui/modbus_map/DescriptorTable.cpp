@@ -55,12 +55,11 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
     const bool status = d.ioType == SlotIoType::status;
     QStringList headers;
     if (status) {
-        headers = {QStringLiteral("Status"), QStringLiteral("Register"), QStringLiteral("Offset")};
+        headers = {tr("Status"), tr("Register"), tr("Offset")};
         if (isCoupler)
-            headers << QStringLiteral("Length");
+            headers << tr("Length");
     } else {
-        headers = {QStringLiteral("Channel"), QStringLiteral("Register"), QStringLiteral("Offset"),
-                   QStringLiteral("Length")};
+        headers = {tr("Channel"), tr("Register"), tr("Offset"), tr("Length")};
     }
 
     const QString type = mbmap::regTypeText(d.regType);
@@ -84,8 +83,8 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
         for (int i = 0; i < d.regAmount; ++i) {
             const bool na =
                 d.regType == MbRegTypes::coil && d.ioType == SlotIoType::ioDO && i + 1 > d.channelNumber;
-            rows.push_back({{na ? QStringLiteral("N/A") : QString::number(i + 1), type,
-                             QString::number(d.posStart + i), mbmap::lengthText(d.regLengthBits)},
+            rows.push_back({{na ? tr("N/A") : QString::number(i + 1), type, QString::number(d.posStart + i),
+                             mbmap::lengthText(d.regLengthBits)},
                             {},
                             na || isCoupler ? -1 : d.posStart + i});
         }
@@ -93,7 +92,7 @@ DescriptorTable::DescriptorTable(const ModbusDescriptor& d, bool isCoupler, QWid
         // Two registers per channel: one row per channel.
         for (int i = 0; i < d.regAmount; i += 2)
             rows.push_back({{QString::number(d.channelSlotStartIndex + i / 2 + 1), type,
-                             QString::number(d.posStart + i), QStringLiteral("32 bits")},
+                             QString::number(d.posStart + i), tr("32 bits")},
                             {},
                             isCoupler ? -1 : d.posStart + i});
     }

@@ -103,7 +103,7 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    QWidget* bar = makePageBar(this, QStringLiteral("Modbus Mapping"));
+    QWidget* bar = makePageBar(this, tr("Modbus Mapping"));
     addTagActions(bar);
     outer->addWidget(bar);
     auto* scroll = new QScrollArea(this);
@@ -158,9 +158,9 @@ MbMapPage::MbMapPage(Tarvek& coupler_, QWidget* parent) : QWidget(parent), coupl
     }
     col->addStretch(1);
 
-    auto* button = new QPushButton(copyIcon(), QStringLiteral("  Export Map"), this);
+    auto* button = new QPushButton(copyIcon(), tr("  Export Map"), this);
     button->setObjectName(QStringLiteral("exportMapButton"));
-    button->setToolTip(QStringLiteral("Export Modbus mapping to CSV file"));
+    button->setToolTip(tr("Export Modbus mapping to CSV file"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 24px; "
@@ -200,8 +200,8 @@ QCoro::Task<bool> MbMapPage::runExport(QPointer<MbMapPage> self) {
     if (!self)
         co_return false;
     const CsvSaveDialogRequest request = csvSaveDialogRequest(self->coupler);
-    QCoro::Task<QString> asking = FileDialogs::saveFileName(
-        self, request.title, request.suggestedName, QStringLiteral("CSV files (*.%1)").arg(request.filter));
+    QCoro::Task<QString> asking = FileDialogs::saveFileName(self, request.title, request.suggestedName,
+                                                            tr("CSV files (*.%1)").arg(request.filter));
     const QString path = co_await std::move(asking);
     if (!self)
         co_return false;

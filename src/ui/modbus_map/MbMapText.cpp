@@ -2,6 +2,8 @@
 
 #include "files/RegisterMapCsv.h"
 
+#include <QCoreApplication>
+
 namespace tarvek::mbmap {
 
 QString regPrefix(MbRegTypes t) {
@@ -11,37 +13,37 @@ QString regPrefix(MbRegTypes t) {
 QString regTypeText(MbRegTypes t) {
     switch (t) {
     case MbRegTypes::none:
-        return QStringLiteral("None");
+        return QCoreApplication::translate("tarvek::MbMapText", "None");
     case MbRegTypes::coil:
-        return QStringLiteral("Coil");
+        return QCoreApplication::translate("tarvek::MbMapText", "Coil");
     case MbRegTypes::holding:
-        return QStringLiteral("Holding Register");
+        return QCoreApplication::translate("tarvek::MbMapText", "Holding Register");
     case MbRegTypes::input:
-        return QStringLiteral("Input Register");
+        return QCoreApplication::translate("tarvek::MbMapText", "Input Register");
     case MbRegTypes::inputStatus:
-        return QStringLiteral("Input Status");
+        return QCoreApplication::translate("tarvek::MbMapText", "Input Status");
     case MbRegTypes::statusReport:
-        return QStringLiteral("Input Status");
+        return QCoreApplication::translate("tarvek::MbMapText", "Input Status");
     }
     return QString();
 }
 
 QString blockTitle(const ModbusDescriptor& d, bool isCoupler) {
     if (isCoupler)
-        return QStringLiteral("TARVEK Registers");
+        return QCoreApplication::translate("tarvek::MbMapText", "TARVEK Registers");
     switch (d.ioType) {
     case SlotIoType::none:
-        return QStringLiteral("None");
+        return QCoreApplication::translate("tarvek::MbMapText", "None");
     case SlotIoType::ioDI:
-        return QStringLiteral("Discrete Input");
+        return QCoreApplication::translate("tarvek::MbMapText", "Discrete Input");
     case SlotIoType::ioDO:
-        return QStringLiteral("Discrete Output");
+        return QCoreApplication::translate("tarvek::MbMapText", "Discrete Output");
     case SlotIoType::ioAI:
-        return QStringLiteral("Analog Input");
+        return QCoreApplication::translate("tarvek::MbMapText", "Analog Input");
     case SlotIoType::ioAO:
-        return QStringLiteral("Analog Output");
+        return QCoreApplication::translate("tarvek::MbMapText", "Analog Output");
     case SlotIoType::status:
-        return QStringLiteral("Status Register");
+        return QCoreApplication::translate("tarvek::MbMapText", "Status Register");
     }
     return QString();
 }
@@ -58,7 +60,8 @@ QString blockRange(const ModbusDescriptor& d) {
 }
 
 QString lengthText(int bits) {
-    return QString::number(bits) + (bits == 1 ? QStringLiteral(" bit") : QStringLiteral(" bits"));
+    return bits == 1 ? QCoreApplication::translate("tarvek::MbMapText", "1 bit")
+                     : QCoreApplication::translate("tarvek::MbMapText", "%n bits", nullptr, bits);
 }
 
 } // namespace tarvek::mbmap

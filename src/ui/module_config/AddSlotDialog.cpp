@@ -4,6 +4,7 @@
 #include "modules/Catalogue.h"
 #include "modules/CreateSlot.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -24,7 +25,7 @@ namespace tarvek {
 AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWidget* parent)
     : QDialog(parent), coupler(coupler), onAdded(std::move(onAdded)) {
     setObjectName(QStringLiteral("addModuleDialog"));
-    setWindowTitle(QStringLiteral("Add a Slot"));
+    setWindowTitle(tr("Add a Slot"));
     setStyleSheet(
         QStringLiteral(
             "QDialog { background: white; border: 1px solid #aab4c2; } QLabel { color: #1d2530; }"
@@ -38,7 +39,7 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 14);
     outer->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Add a Slot"), this);
+    auto* title = new QLabel(tr("Add a Slot"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
     outer->addWidget(title);
@@ -61,7 +62,7 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
         auto* header = new QPushButton(list);
         header->setObjectName(QStringLiteral("group_") + group.label);
         header->setProperty("groupHeader", true);
-        header->setText(QStringLiteral("\u25B8  ") + group.label);
+        header->setText(QStringLiteral("\u25B8  ") + translated("modules", group.label));
         header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         header->setCursor(Qt::PointingHandCursor);
         col->addWidget(header);
@@ -103,7 +104,7 @@ AddSlotDialog::AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWi
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setStyleSheet(
@@ -122,7 +123,8 @@ void AddSlotDialog::setGroupExpanded(const QString& label, bool expanded) {
         return;
     body->setVisible(expanded);
     if (auto* header = findChild<QPushButton*>(QStringLiteral("group_") + label))
-        header->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + label);
+        header->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
+                        translated("modules", label));
 }
 
 void AddSlotDialog::setHoveredModel(const QString& code) {
@@ -149,7 +151,7 @@ bool AddSlotDialog::eventFilter(QObject* watched, QEvent* event) {
 
 bool AddSlotDialog::chooseModel(const QString& code) {
     if (int(coupler.slots.size()) >= Tarvek::maxSlots) {
-        showToast(this, maxSlotsText, theme::orange(), 4);
+        showToast(this, translated("tarvek::AddSlotDialog", maxSlotsText), theme::orange(), 4);
         return false;
     }
     const std::optional<quint32> id = catalogueId(code);

@@ -19,7 +19,8 @@ class AddSlotDialog : public QDialog {
 public:
     AddSlotDialog(Tarvek& coupler, std::function<void()> onAdded, QWidget* parent = nullptr);
 
-    static inline const QString maxSlotsText = QStringLiteral("Maximum number of slots reached");
+    static inline const QString maxSlotsText =
+        QStringLiteral(QT_TRANSLATE_NOOP("tarvek::AddSlotDialog", "Maximum number of slots reached"));
 
     // A tap on a model's row (also used by tests). True when the module was added.
     bool chooseModel(const QString& code);

@@ -243,10 +243,10 @@ void MyHomePage::_buildFloatingActionButton() {
         return;
     }
     if (coupler.context == ContextOptions::offlineMode) {
-        m_fab->setText(QStringLiteral("  Export Configuration"));
+        m_fab->setText(tr("  Export Configuration"));
         m_fab->setIcon(icon(IconKind::save, Qt::white, 22));
     } else {
-        m_fab->setText(QStringLiteral("  Configure"));
+        m_fab->setText(tr("  Configure"));
         m_fab->setIcon(icon(IconKind::send, Qt::white, 22));
     }
     m_fab->show();

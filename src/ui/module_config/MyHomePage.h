@@ -71,8 +71,9 @@ public:
     void connectionLost(const QString& reason);
 
     // Import refused: no module list was read from the device to check the file against.
-    static inline const QString noModuleListText =
-        QStringLiteral("No module list was read from the device: a file cannot be checked against it");
+    static inline const QString noModuleListText = QStringLiteral(
+        QT_TRANSLATE_NOOP("tarvek::MyHomePage",
+                          "No module list was read from the device: a file cannot be checked against it"));
 
     // Taps on the station row.
     void tapCoupler();

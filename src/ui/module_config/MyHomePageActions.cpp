@@ -18,11 +18,13 @@
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/system_config/CouplerCfgPage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,19 +32,22 @@ namespace tarvek {
 
 namespace {
 QString dialogFilter(const QString& ext) {
-    return QStringLiteral("TARVEK configuration (*.%1)").arg(ext);
+    return QCoreApplication::translate("tarvek::MyHomePageActions", "TARVEK configuration (*.%1)").arg(ext);
 }
 
 QCoro::Task<DhcpAnswer> askDhcpQuestion(QPointer<QWidget> context) {
     enum { continueDhcp = 2, staticIp = 3 };
     auto* dialog = new QuestionDialog(
-        couplertexts::dhcpWarningTitle,
-        QStringLiteral("%1\n\n%2\n\nWould you like to disable DHCP and configure a static IP address now?")
-            .arg(couplertexts::dhcpWarningText, couplertexts::dhcpWarningRisk),
-        {{QStringLiteral("Continue with DHCP"), QStringLiteral("continueWithDhcpButton"), continueDhcp,
-          theme::primary()},
-         {QStringLiteral("Configure Static IP"), QStringLiteral("configureStaticIpButton"), staticIp,
-          theme::primary(), true}},
+        translated("couplertexts", couplertexts::dhcpWarningTitle),
+        QCoreApplication::translate(
+            "tarvek::MyHomePageActions",
+            "%1\n\n%2\n\nWould you like to disable DHCP and configure a static IP address now?")
+            .arg(translated("couplertexts", couplertexts::dhcpWarningText),
+                 translated("couplertexts", couplertexts::dhcpWarningRisk)),
+        {{QCoreApplication::translate("tarvek::MyHomePageActions", "Continue with DHCP"),
+          QStringLiteral("continueWithDhcpButton"), continueDhcp, theme::primary()},
+         {QCoreApplication::translate("tarvek::MyHomePageActions", "Configure Static IP"),
+          QStringLiteral("configureStaticIpButton"), staticIp, theme::primary(), true}},
         context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("dhcpWarningDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -90,7 +95,7 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     if (!check.ok()) {
         notify({check.result == DeviceModuleCheck::Result::notConnected
                     ? check.problem
-                    : QStringLiteral("Configuration not sent: ") + check.problem,
+                    : tr("Configuration not sent: ") + check.problem,
                 NoticeColor::red, 5});
         co_return;
     }
@@ -100,7 +105,7 @@ QCoro::Task<void> MyHomePage::runConfigure(QPointer<MyHomePage> self) {
     // What will change: the device's configuration as it is now against the one on screen. Nothing
     // is written without the user's yes, also when nothing would change or the device's
     // configuration cannot be read.
-    QCoro::Task<bool> confirming = confirmConfigurationWrite(context, c, QStringLiteral("Configure"));
+    QCoro::Task<bool> confirming = confirmConfigurationWrite(context, c, tr("Configure"));
     const bool yes = co_await std::move(confirming);
     if (!self || !yes)
         co_return; // nothing is written
@@ -135,7 +140,7 @@ void MyHomePage::_navigateToSystemConfigPage() {
 
 void MyHomePage::_handleUpdateFirmware() {
     if (!coupler.isConnected) {
-        showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
+        showToast(this, tr("TARVEK Not Connected"), theme::red(), 3);
         return;
     }
     QPointer<MyHomePage> self(this);
@@ -199,11 +204,11 @@ QCoro::Task<void> MyHomePage::_handleImportConfiguration() {
     // A file is checked against the modules read from the device; with no module list there is
     // nothing to check it against (an empty list would make the file's modules the station's).
     if (!coupler.isConnected) {
-        showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
+        showToast(this, tr("TARVEK Not Connected"), theme::red(), 3);
         return runImport(nullptr, false);
     }
     if (coupler.slots.empty()) {
-        showToast(this, noModuleListText, theme::red(), 3);
+        showToast(this, translated("tarvek::MyHomePage", noModuleListText), theme::red(), 3);
         return runImport(nullptr, false);
     }
     return runImport(QPointer<MyHomePage>(this), false);
@@ -218,8 +223,8 @@ QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline,
         co_return;
     QString path = given;
     if (path.isEmpty()) {
-        QCoro::Task<QString> asking = FileDialogs::openFileName(
-            self, QStringLiteral("Open configuration file"), QString(), dialogFilter(configFileFilter));
+        QCoro::Task<QString> asking = FileDialogs::openFileName(self, tr("Open configuration file"),
+                                                                QString(), dialogFilter(configFileFilter));
         path = co_await std::move(asking);
     }
     if (!self)
@@ -238,10 +243,9 @@ QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline,
                                                            ? compare::compareStations(self->coupler, fromFile)
                                                            : std::vector<compare::Difference>{};
         if (!diffs.empty()) {
-            auto* dialog =
-                new DifferencesDialog({QStringLiteral("Import Configuration: changes"), QStringLiteral("Now"),
-                                       QFileInfo(path).fileName(), QStringLiteral("Import")},
-                                      diffs, self->window());
+            auto* dialog = new DifferencesDialog(
+                {tr("Import Configuration: changes"), tr("Now"), QFileInfo(path).fileName(), tr("Import")},
+                diffs, self->window());
             dialog->setObjectName(QStringLiteral("importDifferencesDialog"));
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             QCoro::Task<int> shown = showModal(dialog);
@@ -265,13 +269,13 @@ QCoro::Task<void> MyHomePage::runImport(QPointer<MyHomePage> self, bool offline,
 
 QCoro::Task<QDialog*> MyHomePage::_handleCompareWithFile() {
     QPointer<MyHomePage> self(this);
-    QCoro::Task<QString> asking = FileDialogs::openFileName(this, QStringLiteral("Open configuration file"),
-                                                            QString(), dialogFilter(configFileFilter));
+    QCoro::Task<QString> asking = FileDialogs::openFileName(this, tr("Open configuration file"), QString(),
+                                                            dialogFilter(configFileFilter));
     const QString path = co_await std::move(asking);
     if (!self)
         co_return nullptr;
     if (path.isEmpty()) {
-        showToast(self, QStringLiteral("No file selected"), theme::red(), 3);
+        showToast(self, tr("No file selected"), theme::red(), 3);
         co_return nullptr;
     }
     Tarvek fromFile;
@@ -282,11 +286,11 @@ QCoro::Task<QDialog*> MyHomePage::_handleCompareWithFile() {
         co_return nullptr;
     }
     const QString here = self->coupler.context == ContextOptions::offlineMode
-                             ? QStringLiteral("This configuration")
-                             : QStringLiteral("This station (%1)").arg(self->coupler.ip);
-    auto* dialog = new DifferencesDialog(
-        {QStringLiteral("Compare with File"), here, QFileInfo(path).fileName(), QString()},
-        compare::compareStations(self->coupler, fromFile), self->window());
+                             ? tr("This configuration")
+                             : tr("This station (%1)").arg(self->coupler.ip);
+    auto* dialog =
+        new DifferencesDialog({tr("Compare with File"), here, QFileInfo(path).fileName(), QString()},
+                              compare::compareStations(self->coupler, fromFile), self->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();

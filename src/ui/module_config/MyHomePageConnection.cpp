@@ -66,7 +66,7 @@ void MyHomePage::handleConnectionLost(const QString& reason) {
     }
     if (stack && stack->home() == this)
         stack->popToHome();
-    showToast(this, QStringLiteral("Connection lost: ") + reason, theme::red(), 5);
+    showToast(this, tr("Connection lost: ") + reason, theme::red(), 5);
     rebuild();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/module_config/ScaledView.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/widgets/Assets.h"
@@ -105,7 +106,7 @@ QWidget* MyHomePage::buildModuleConfiguration() {
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(int(_sideMenuWidth) + 28, 22, 28, 90);
     col->setSpacing(16);
-    auto* heading = new QLabel(QStringLiteral("Module Configuration"), page);
+    auto* heading = new QLabel(tr("Module Configuration"), page);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 600; color: #1d2530;"));
     auto* headingRow = new QHBoxLayout;
@@ -249,7 +250,7 @@ QWidget* MyHomePage::_buildTarvekContainer() {
     else
         row->addStretch();
     auto* dot = new StatusDot(12, frame);
-    dot->setStatus(statusDotColor(coupler), couplertexts::statusText(coupler));
+    dot->setStatus(statusDotColor(coupler), translated("couplertexts", couplertexts::statusText(coupler)));
     dot->move(frame->width() - dot->width() - 10, 10);
     dot->raise();
     return frame;
@@ -272,7 +273,7 @@ QWidget* MyHomePage::_buildConfigCard() {
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(10, 14, 10, 10);
     col->setSpacing(3);
-    auto* t = new QLabel(QStringLiteral("TARVEK Configuration"), card);
+    auto* t = new QLabel(tr("TARVEK Configuration"), card);
     t->setObjectName(QStringLiteral("cardTitle"));
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
                          .arg(theme::css(theme::primaryDark())));
@@ -305,9 +306,7 @@ QWidget* MyHomePage::_buildConfigCard() {
         // Offline work (or a lost connection): the coupler object still holds what an earlier
         // device reported, which is no fact about this station, and nothing can be sent from here.
         auto* offline = new QLabel(
-            QStringLiteral(
-                "No TARVEK connected.\nThe coupler's settings are shown and edited while connected."),
-            card);
+            tr("No TARVEK connected.\nThe coupler's settings are shown and edited while connected."), card);
         offline->setObjectName(QStringLiteral("offlineNote"));
         offline->setWordWrap(true);
         offline->setStyleSheet(QStringLiteral("font-size: 14px; font-style: italic; color: #4a5563;"));
@@ -316,18 +315,21 @@ QWidget* MyHomePage::_buildConfigCard() {
         scroll->setWidget(card);
         return scroll;
     }
-    tile(QStringLiteral("Device Alias"), coupler.alias);
-    tile(QStringLiteral("IP Address"), coupler.ip);
-    tile(QStringLiteral("Subnet Mask"), coupler.subnet);
-    tile(QStringLiteral("Gateway"), coupler.gateway);
-    tile(QStringLiteral("Port"), QString::number(coupler.port));
+    tile(tr("Device Alias"), coupler.alias);
+    tile(tr("IP Address"), coupler.ip);
+    tile(tr("Subnet Mask"), coupler.subnet);
+    tile(tr("Gateway"), coupler.gateway);
+    tile(tr("Port"), QString::number(coupler.port));
     divider();
-    tile(QStringLiteral("MAC Address"), coupler.mac);
+    tile(tr("MAC Address"), coupler.mac);
     divider();
-    tile(QStringLiteral("Version"), couplertexts::cardVersionText(coupler));
+    tile(tr("Version"), couplertexts::cardVersionText(coupler));
     divider();
-    tile(QStringLiteral("TCP Keepalive Interval"), couplertexts::keepaliveText(coupler));
-    tile(QStringLiteral("Watchdog Timeout Behavior"), couplertexts::linkDownText(coupler.linkDownBehavior));
+    const int keepaliveSeconds = coupler.connectionTimeoutMs / 1000;
+    tile(tr("TCP Keepalive Interval"),
+         QCoreApplication::translate("couplertexts", "%n seconds", nullptr, keepaliveSeconds));
+    tile(tr("Watchdog Timeout Behavior"),
+         translated("couplertexts", couplertexts::linkDownText(coupler.linkDownBehavior)));
     col->addSpacing(6);
 
     // The card's two actions: a filled button with a white icon, darker when hovered.
@@ -344,13 +346,13 @@ QWidget* MyHomePage::_buildConfigCard() {
                 .arg(theme::css(fill), hoverFill));
         return b;
     };
-    auto* edit = actionButton(QStringLiteral("Edit Configuration"), "editConfigurationButton",
-                              IconKind::settings, theme::primary(), theme::css(theme::primaryDark()));
+    auto* edit = actionButton(tr("Edit Configuration"), "editConfigurationButton", IconKind::settings,
+                              theme::primary(), theme::css(theme::primaryDark()));
     connect(edit, &QPushButton::clicked, this, &MyHomePage::_navigateToSystemConfigPage);
     col->addWidget(edit);
     if (coupler.isConnected) {
-        auto* reset = actionButton(QStringLiteral("Factory Reset"), "factoryResetButton", IconKind::warning,
-                                   theme::red(), QStringLiteral("#b71c1c"));
+        auto* reset = actionButton(tr("Factory Reset"), "factoryResetButton", IconKind::warning, theme::red(),
+                                   QStringLiteral("#b71c1c"));
         connect(reset, &QPushButton::clicked, this, [this] {
             runOwned(this, openFactoryReset(this, coupler, 0, recordOf(coupler)),
                      QStringLiteral("Factory Reset failed"));
@@ -393,7 +395,7 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
             auto* holder = new QWidget(frame);
             auto* hl = new QVBoxLayout(holder);
             hl->setContentsMargins(0, 160, 0, 0);
-            auto* none = new QLabel(QStringLiteral("No Configuration Needed"), holder);
+            auto* none = new QLabel(tr("No Configuration Needed"), holder);
             none->setObjectName(QStringLiteral("noConfiguration"));
             none->setWordWrap(true);
             none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -408,7 +410,7 @@ QWidget* MyHomePage::_buildSlotContainer(int index, bool selected) {
     if (coupler.context == ContextOptions::offlineMode) {
         auto* del = new QToolButton(frame);
         del->setObjectName(QStringLiteral("deleteSlotButton"));
-        del->setToolTip(QStringLiteral("Delete slot"));
+        del->setToolTip(tr("Delete slot"));
         del->setIcon(icon(IconKind::close, Qt::white, 14));
         del->setIconSize(QSize(14, 14));
         del->setFixedSize(24, 24);
@@ -445,7 +447,7 @@ QWidget* MyHomePage::buildAddSlotTile() {
     plus->setAlignment(Qt::AlignCenter);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     col->addWidget(plus);
-    auto* text = new QLabel(QStringLiteral("Add Slot"), frame);
+    auto* text = new QLabel(tr("Add Slot"), frame);
     text->setAlignment(Qt::AlignCenter);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: %1;")
@@ -475,11 +477,10 @@ void MyHomePage::_showDeleteConfirmationDialog(int index) {
         return;
     Slot* target = coupler.slots[size_t(index)].get();
     auto* dialog = new QuestionDialog(
-        QStringLiteral("Confirm Deletion"),
-        QStringLiteral("Are you sure you want to delete the slot \"") + target->getSlotCfg().name +
-            QStringLiteral("\"?"),
-        {{QStringLiteral("No"), QStringLiteral("noButton"), QDialog::Rejected, theme::primary()},
-         {QStringLiteral("Yes"), QStringLiteral("yesButton"), QDialog::Accepted, theme::red()}},
+        tr("Confirm Deletion"),
+        tr("Are you sure you want to delete the slot \"%1\"?").arg(target->getSlotCfg().name),
+        {{tr("No"), QStringLiteral("noButton"), QDialog::Rejected, theme::primary()},
+         {tr("Yes"), QStringLiteral("yesButton"), QDialog::Accepted, theme::red()}},
         window());
     dialog->setObjectName(QStringLiteral("deleteConfirmationDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

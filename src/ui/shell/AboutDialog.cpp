@@ -1,11 +1,14 @@
 #include "ui/shell/AboutDialog.h"
 
 #include "common/LogFile.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -74,8 +77,8 @@ QString AboutDialog::diagnosticReport(const QString& version, const QStringList&
 QCoro::Task<void> AboutDialog::saveDiagnosticLog() {
     QPointer<AboutDialog> self(this);
     const QString suggested = QDir::homePath() + QStringLiteral("/tarvek-diagnostic-log.txt");
-    QCoro::Task<QString> asking = FileDialogs::saveFileName(this, QStringLiteral("Save Diagnostic Log"),
-                                                            suggested, QStringLiteral("Text files (*.txt)"));
+    QCoro::Task<QString> asking =
+        FileDialogs::saveFileName(this, tr("Save Diagnostic Log"), suggested, tr("Text files (*.txt)"));
     const QString path = co_await std::move(asking);
     if (!self || path.isEmpty())
         co_return;
@@ -84,22 +87,22 @@ QCoro::Task<void> AboutDialog::saveDiagnosticLog() {
     QSaveFile out(path);
     const QByteArray bytes = text.toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        showToast(self, QStringLiteral("Diagnostic log not saved: ") + out.errorString(), theme::red(), 5);
+        showToast(self, tr("Diagnostic log not saved: ") + out.errorString(), theme::red(), 5);
         co_return;
     }
-    showToast(self, QStringLiteral("Diagnostic log saved to ") + path, theme::lightGreen(), 3);
+    showToast(self, tr("Diagnostic log saved to ") + path, theme::lightGreen(), 3);
 }
 
 AboutDialog::AboutDialog(const QString& version, QWidget* parent, std::shared_ptr<LogFile> log)
     : QDialog(parent), m_version(version), m_log(std::move(log)) {
     setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(QStringLiteral("About TARVEK Configurator"));
+    setWindowTitle(tr("About TARVEK Configurator"));
     setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #aab4c2; } QLabel { "
                                  "font-size: 14px; color: #1d2530; }"));
     setMinimumSize(560, 540);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 14);
-    auto* title = new QLabel(QStringLiteral("About TARVEK Configurator"), this);
+    auto* title = new QLabel(tr("About TARVEK Configurator"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     outer->addWidget(title);
@@ -116,42 +119,71 @@ AboutDialog::AboutDialog(const QString& version, QWidget* parent, std::shared_pt
     const QString docs = home + QStringLiteral("/docs");
     const QString forum = home + QStringLiteral("/forum");
     const QString mail = QStringLiteral(TARVEK_SUPPORT_EMAIL);
-    auto* v = new QLabel(QStringLiteral("Version: ") + version, body);
+    auto* v = new QLabel(tr("Version: ") + version, body);
     v->setObjectName(QStringLiteral("versionText"));
     col->addWidget(v);
-    col->addWidget(heading(QStringLiteral("Documentation and Tutorials:"), body));
+    // The window's language: remembered in the settings, used from the next start.
+    if (AppSettings* settings = AppSettings::find(parent)) {
+        col->addWidget(heading(tr("Language"), body));
+        auto* languageRow = new QHBoxLayout;
+        auto* choice = new QComboBox(body);
+        choice->setObjectName(QStringLiteral("languageChoice"));
+        choice->setAccessibleName(tr("Language"));
+        const QString saved = settings->language();
+        for (const LanguageChoice& c : languageChoices()) {
+            choice->addItem(c.name, c.code);
+            if (c.code == saved)
+                choice->setCurrentIndex(choice->count() - 1);
+        }
+        auto* note = new QLabel(tr("The new language is used from the next start."), body);
+        note->setObjectName(QStringLiteral("languageRestartNote"));
+        note->setWordWrap(true);
+        note->setVisible(false);
+        QPointer<AppSettings> kept(settings);
+        connect(choice, &QComboBox::currentIndexChanged, this, [kept, choice, note] {
+            if (!kept)
+                return;
+            kept->setLanguage(choice->currentData().toString());
+            kept->sync();
+            note->setVisible(true);
+        });
+        languageRow->addWidget(choice);
+        languageRow->addStretch();
+        col->addLayout(languageRow);
+        col->addWidget(note);
+    }
+    col->addWidget(heading(tr("Documentation and Tutorials:"), body));
     col->addWidget(link(docs, docs, body));
-    col->addWidget(heading(QStringLiteral("Learn more about Velmora-Works:"), body));
+    col->addWidget(heading(tr("Learn more about Velmora-Works:"), body));
     col->addWidget(link(home, home, body));
-    col->addWidget(heading(QStringLiteral("Support:"), body));
-    col->addWidget(new QLabel(QStringLiteral("For support, please visit our forum at:"), body));
+    col->addWidget(heading(tr("Support:"), body));
+    col->addWidget(new QLabel(tr("For support, please visit our forum at:"), body));
     col->addWidget(link(forum, forum, body));
-    col->addWidget(new QLabel(QStringLiteral("Or contact us by email:"), body));
+    col->addWidget(new QLabel(tr("Or contact us by email:"), body));
     col->addWidget(link(mail, QStringLiteral("mailto:") + mail, body));
-    col->addWidget(heading(QStringLiteral("Third-Party Licenses"), body));
-    col->addWidget(
-        new QLabel(QStringLiteral("This software uses the following third-party libraries:"), body));
+    col->addWidget(heading(tr("Third-Party Licenses"), body));
+    col->addWidget(new QLabel(tr("This software uses the following third-party libraries:"), body));
     for (const QString& line : licenceLines()) {
         auto* l = new QLabel(line, body);
         l->setObjectName(QStringLiteral("licenceLine"));
         col->addWidget(l);
     }
     if (m_log) {
-        col->addWidget(heading(QStringLiteral("Diagnostic Log"), body));
+        col->addWidget(heading(tr("Diagnostic Log"), body));
         auto* where = new QLabel(QFileInfo(m_log->path()).absolutePath(), body);
         where->setObjectName(QStringLiteral("logFolderText"));
         where->setTextInteractionFlags(Qt::TextSelectableByMouse);
         col->addWidget(where);
         auto* logRow = new QHBoxLayout;
-        auto* openFolder = new QPushButton(QStringLiteral("Open Log Folder"), body);
+        auto* openFolder = new QPushButton(tr("Open Log Folder"), body);
         openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
         const QString folder = QFileInfo(m_log->path()).absolutePath();
         connect(openFolder, &QPushButton::clicked, this, [this, folder] {
             QDir().mkpath(folder);
             if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-                showToast(this, QStringLiteral("Cannot open ") + folder, theme::red(), 3);
+                showToast(this, tr("Cannot open ") + folder, theme::red(), 3);
         });
-        auto* save = new QPushButton(QStringLiteral("Save Diagnostic Log\u2026"), body);
+        auto* save = new QPushButton(tr("Save Diagnostic Log\u2026"), body);
         save->setObjectName(QStringLiteral("saveDiagnosticLogButton"));
         connect(save, &QPushButton::clicked, this, [this] {
             runOwned(this, saveDiagnosticLog(), QStringLiteral("Save Diagnostic Log failed"));
@@ -167,7 +199,7 @@ AboutDialog::AboutDialog(const QString& version, QWidget* parent, std::shared_pt
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(

@@ -17,6 +17,7 @@ const QString kFolders = QStringLiteral("folders/");
 const QString kRecent = QStringLiteral("recent/");
 const QString kRate = QStringLiteral("ioCheck/rate");
 const QString kUnit = QStringLiteral("ioCheck/temperatureUnit");
+const QString kLanguage = QStringLiteral("window/language");
 
 // A setting as a whole number within min..max, or nothing.
 std::optional<int> intIn(const QVariant& v, int min, int max) {
@@ -160,6 +161,21 @@ QString AppSettings::temperatureUnit(const QString& fallback) const {
 
 void AppSettings::setTemperatureUnit(const QString& unit) {
     m_settings->setValue(kUnit, unit);
+}
+
+QString AppSettings::language() const {
+    const QString l = m_settings->value(kLanguage).toString().trimmed();
+    for (const QChar c : l)
+        if (!c.isLetter() && c != QLatin1Char('_'))
+            return QString();
+    return l;
+}
+
+void AppSettings::setLanguage(const QString& language) {
+    if (language.isEmpty())
+        m_settings->remove(kLanguage);
+    else
+        m_settings->setValue(kLanguage, language);
 }
 
 void AppSettings::sync() {

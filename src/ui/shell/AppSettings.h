@@ -74,6 +74,11 @@ public:
     QString temperatureUnit(const QString& fallback) const;
     void setTemperatureUnit(const QString& unit);
 
+    // The window's language chosen in About ("en", "de", …); empty for the desktop's language.
+    // Only letters are kept: anything else reads as empty.
+    QString language() const;
+    void setLanguage(const QString& language);
+
     // Writes pending changes to the file.
     void sync();
 

@@ -57,17 +57,28 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"systemConfig", "System Configuration", IconKind::settings, false, true},
-    {"ioConfig", "IO Configuration", IconKind::swapArrows, false, true},
-    {"modbusMap", "Modbus Registers Map", IconKind::list, false, true},
-    {"ioCheck", "I/O Check", IconKind::swapArrows, false, false},
-    {"exportConfig", "Export Configuration", IconKind::save, false, true},
-    {"importConfig", "Import Configuration", IconKind::upload, false, true},
-    {"compareWithFile", "Compare with File\u2026", IconKind::copyFile, false, true},
-    {"updateFirmware", "Update Firmware", IconKind::systemUpdate, false, true},
-    {"createOfflineConfigurationFile", "Create Offline Configuration File", IconKind::copyFile, false, false},
-    {"openOfflineConfigurationFile", "Open Offline Configuration File", IconKind::openFile, false, false},
-    {"disconnect", "Disconnect", IconKind::logout, true, true},
+    {"systemConfig", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "System Configuration"), IconKind::settings,
+     false, true},
+    {"ioConfig", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "IO Configuration"), IconKind::swapArrows, false,
+     true},
+    {"modbusMap", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Modbus Registers Map"), IconKind::list, false,
+     true},
+    {"ioCheck", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "I/O Check"), IconKind::swapArrows, false, false},
+    {"exportConfig", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Export Configuration"), IconKind::save, false,
+     true},
+    {"importConfig", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Import Configuration"), IconKind::upload,
+     false, true},
+    {"compareWithFile", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Compare with File\u2026"),
+     IconKind::copyFile, false, true},
+    {"updateFirmware", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Update Firmware"), IconKind::systemUpdate,
+     false, true},
+    {"createOfflineConfigurationFile",
+     QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Create Offline Configuration File"), IconKind::copyFile, false,
+     false},
+    {"openOfflineConfigurationFile",
+     QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Open Offline Configuration File"), IconKind::openFile, false,
+     false},
+    {"disconnect", QT_TRANSLATE_NOOP("tarvek::AppSideMenu", "Disconnect"), IconKind::logout, true, true},
 };
 
 // Pushes a page and makes its close requests leave it.
@@ -90,7 +101,7 @@ const QStringList& AppSideMenu::itemIds() {
 QString AppSideMenu::itemLabel(const QString& id) {
     for (const Entry& e : entries)
         if (id == QLatin1String(e.id))
-            return QString::fromUtf8(e.label);
+            return tr(e.label);
     return QString();
 }
 
@@ -150,7 +161,7 @@ AppSideMenu::AppSideMenu(Tarvek& coupler, Options options, QWidget* parent)
     }
 
     // About: only while expanded, a small card at the bottom left.
-    m_about = new QPushButton(QStringLiteral("About"), this);
+    m_about = new QPushButton(tr("About"), this);
     m_about->setObjectName(QStringLiteral("aboutButton"));
     m_about->setIcon(icon(IconKind::info, theme::primary(), 22));
     m_about->setIconSize(QSize(22, 22));
@@ -227,7 +238,7 @@ void AppSideMenu::_buildMenuItems() {
     m_about->setVisible(m_expanded);
     m_toggle->setIcon(
         icon(m_expanded ? IconKind::chevronsLeft : IconKind::chevronsRight, theme::primary(), 18));
-    m_toggle->setToolTip(m_expanded ? QStringLiteral("Collapse menu") : QStringLiteral("Expand menu"));
+    m_toggle->setToolTip(m_expanded ? tr("Collapse menu") : tr("Expand menu"));
     m_toggle->setAccessibleName(m_toggle->toolTip());
     placeToggle();
 }
@@ -239,7 +250,7 @@ void AppSideMenu::_buildMenuItems() {
 void AppSideMenu::applyLabels() {
     for (const Entry& e : entries) {
         QPushButton* b = m_items.value(QString::fromLatin1(e.id));
-        const QString label = QString::fromUtf8(e.label);
+        const QString label = tr(e.label);
         const QString shown = m_shownOnce ? menuLabelLines(label, b->fontMetrics(), expandedWidth - 62)
                                           : QStringLiteral("  ") + label;
         const bool whole = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() == label;
@@ -337,7 +348,7 @@ void AppSideMenu::tap(const QString& id) {
         if (coupler.isConnected)
             pushWired(this, new IoCheckPage(coupler));
         else
-            showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
+            showToast(this, tr("TARVEK Not Connected"), theme::red(), 3);
     } else if (id == QLatin1String("exportConfig")) {
         run(m_options.onExportConfiguration);
     } else if (id == QLatin1String("importConfig")) {
@@ -348,7 +359,7 @@ void AppSideMenu::tap(const QString& id) {
         if (coupler.isConnected)
             run(m_options.onUpdateFirmware);
         else
-            showToast(this, QStringLiteral("TARVEK Not Connected"), theme::red(), 3);
+            showToast(this, tr("TARVEK Not Connected"), theme::red(), 3);
     } else if (id == QLatin1String("createOfflineConfigurationFile")) {
         run(m_options.onCreateOfflineConfigurationFile);
     } else if (id == QLatin1String("openOfflineConfigurationFile")) {

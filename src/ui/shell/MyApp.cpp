@@ -9,6 +9,7 @@
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/Keyboard.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
@@ -23,8 +24,10 @@
 
 namespace tarvek {
 
-const QString MyApp::releasingText = QStringLiteral("Releasing forced outputs before closing");
-const QString MyApp::notReleasedTitle = QStringLiteral("Forced outputs not released");
+const QString MyApp::releasingText =
+    QStringLiteral(QT_TRANSLATE_NOOP("tarvek::MyApp", "Releasing forced outputs before closing"));
+const QString MyApp::notReleasedTitle =
+    QStringLiteral(QT_TRANSLATE_NOOP("tarvek::MyApp", "Forced outputs not released"));
 
 QString MyApp::windowTitleFor(const QString& version) {
     return QStringLiteral("TARVEK Configurator v") + version;
@@ -122,7 +125,7 @@ QCoro::Task<void> MyApp::closeAfterRelease() {
     QPointer<MyApp> self(this);
     // Nothing new can be forced while the release runs.
     m_stack->setEnabled(false);
-    showToast(this, releasingText, theme::orange(), 5);
+    showToast(this, translated("tarvek::MyApp", releasingText), theme::orange(), 5);
     // Bounded by the request deadline: a coupler that no longer answers does not hold the window.
     const int limitMs = m_coupler.requestTimeoutMs;
     QStringList notReleased;
@@ -138,13 +141,11 @@ QCoro::Task<void> MyApp::closeAfterRelease() {
         diagLog(QStringLiteral("Closing with forced outputs not released: ") +
                 notReleased.join(QStringLiteral("; ")));
         auto* dialog = new QuestionDialog(
-            notReleasedTitle,
-            QStringLiteral(
-                "These outputs are still forced on the coupler. Check the machine before you leave "
-                "it.\n\n") +
+            translated("tarvek::MyApp", notReleasedTitle),
+            tr("These outputs are still forced on the coupler. Check the machine before you leave "
+               "it.\n\n") +
                 notReleased.join(QStringLiteral("\n")),
-            {Answer{QStringLiteral("Close"), QStringLiteral("closeButton"), QDialog::Accepted, theme::red(),
-                    true}},
+            {Answer{tr("Close"), QStringLiteral("closeButton"), QDialog::Accepted, theme::red(), true}},
             this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto answered = showModal(dialog);

@@ -4,6 +4,7 @@
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -29,8 +30,9 @@ QWidget* makePageBar(QWidget* page, const QString& title) {
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(withShortcut(QObject::tr("Back"), QStringLiteral("back")));
-    back->setAccessibleName(QObject::tr("Back"));
+    back->setToolTip(
+        withShortcut(QCoreApplication::translate("tarvek::PageBar", "Back"), QStringLiteral("back")));
+    back->setAccessibleName(QCoreApplication::translate("tarvek::PageBar", "Back"));
     QPointer<QWidget> guard(page);
     QObject::connect(back, &QToolButton::clicked, bar, [guard] {
         if (guard)

@@ -1,6 +1,7 @@
 #include "ui/shell/RecentFiles.h"
 
 #include "ui/shell/AppSettings.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 #include "ui/widgets/Icons.h"
@@ -13,8 +14,9 @@
 
 namespace tarvek {
 
-const QString recentBrowseText = QStringLiteral("Browse\u2026");
-const QString recentGoneText = QStringLiteral("%1 no longer exists; removed from the recent files");
+const QString recentBrowseText = QStringLiteral(QT_TRANSLATE_NOOP("tarvek::RecentFiles", "Browse\u2026"));
+const QString recentGoneText = QStringLiteral(
+    QT_TRANSLATE_NOOP("tarvek::RecentFiles", "%1 no longer exists; removed from the recent files"));
 
 QMenu* popupRecentFiles(QWidget* anchor, const QString& list, const QStringList& files,
                         std::function<void(const QString& path)> onOpen, std::function<void()> onBrowse) {
@@ -30,7 +32,7 @@ QMenu* popupRecentFiles(QWidget* anchor, const QString& list, const QStringList&
         entry->setObjectName(QStringLiteral("recentFile"));
         entry->setProperty("path", path);
         entry->setProperty("gone", gone);
-        entry->setToolTip(gone ? recentGoneText.arg(path) : path);
+        entry->setToolTip(gone ? translated("tarvek::RecentFiles", recentGoneText).arg(path) : path);
         entry->setFlat(true);
         entry->setCursor(Qt::PointingHandCursor);
         entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 6px 14px;"
@@ -47,7 +49,8 @@ QMenu* popupRecentFiles(QWidget* anchor, const QString& list, const QStringList&
         });
     }
     menu->addSeparator();
-    QAction* browse = menu->addAction(icon(IconKind::openFile, theme::primary(), 18), recentBrowseText);
+    QAction* browse = menu->addAction(icon(IconKind::openFile, theme::primary(), 18),
+                                      translated("tarvek::RecentFiles", recentBrowseText));
     browse->setObjectName(QStringLiteral("browseAction"));
     QObject::connect(browse, &QAction::triggered, menu, [context, onBrowse] {
         if (context && onBrowse)
@@ -62,7 +65,7 @@ void openRecentFile(QWidget* context, const QString& list, const QString& path,
     if (!QFileInfo(path).isFile()) {
         if (AppSettings* settings = AppSettings::find(context))
             settings->removeRecentFile(list, path);
-        showToast(context, recentGoneText.arg(path), theme::red(), 3);
+        showToast(context, translated("tarvek::RecentFiles", recentGoneText).arg(path), theme::red(), 3);
         return;
     }
     if (onOpen)

@@ -5,9 +5,11 @@
 #include "coupler/CouplerTexts.h"
 #include "ui/module_config/QuestionDialog.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,29 +32,38 @@ ForcedOutputsReport ForcedOutputsReport::from(const Tarvek& coupler, std::vector
 }
 
 QString ForcedOutputsReport::forceLine(const IoForce& f) {
-    return QStringLiteral("%1: forced to %2%3, held %4 before")
+    return QCoreApplication::translate("tarvek::ForcedOutputsReport", "%1: forced to %2%3, held %4 before")
         .arg(iocheck::pointName(f.point))
         .arg(f.value)
-        .arg(f.confirmed ? QString() : QStringLiteral(" (the write was not confirmed)"))
+        .arg(f.confirmed ? QString()
+                         : QCoreApplication::translate("tarvek::ForcedOutputsReport",
+                                                       " (the write was not confirmed)"))
         .arg(f.previous);
 }
 
 QString ForcedOutputsReport::consequenceText(const Tarvek& c) {
-    const QString keepalive = couplertexts::keepaliveText(c);
+    const int seconds = c.connectionTimeoutMs / 1000;
+    const QString keepalive = QCoreApplication::translate("couplertexts", "%n seconds", nullptr, seconds);
     switch (c.linkDownBehavior) {
     case LinkDownBehavior::disableOutputs:
-        return QStringLiteral("The coupler disables its outputs %1 after the link went down (as last read).")
+        return QCoreApplication::translate(
+                   "tarvek::ForcedOutputsReport",
+                   "The coupler disables its outputs %1 after the link went down (as last read).")
             .arg(keepalive);
     case LinkDownBehavior::holdLastState:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "tarvek::ForcedOutputsReport",
             "The coupler holds its outputs when the link goes down (as last read): they stay "
             "as forced until they are written.");
     case LinkDownBehavior::stopMode:
-        return QStringLiteral("The coupler sets its analog outputs to their timeout values %1 after the link "
-                              "went down (as last read); other outputs keep their state.")
+        return QCoreApplication::translate(
+                   "tarvek::ForcedOutputsReport",
+                   "The coupler sets its analog outputs to their timeout values %1 after the link "
+                   "went down (as last read); other outputs keep their state.")
             .arg(keepalive);
     }
-    return QStringLiteral("What the coupler does when the link goes down is not known.");
+    return QCoreApplication::translate("tarvek::ForcedOutputsReport",
+                                       "What the coupler does when the link goes down is not known.");
 }
 
 namespace {
@@ -62,14 +73,16 @@ constexpr int writeBack = 2;
 // Built outside the coroutine: g++ 12 fails on the answers' braced list inside one.
 QDialog* writeBackDialog(QWidget* parent, const QString& coupler, const QStringList& rows) {
     auto* dialog = new QuestionDialog(
-        QStringLiteral("Outputs left forced"),
-        QStringLiteral(
+        QCoreApplication::translate("tarvek::SafetyBanner", "Outputs left forced"),
+        QCoreApplication::translate(
+            "tarvek::SafetyBanner",
             "These outputs of %1 may still hold the values they were forced to when the connection "
             "was lost. Write back the values they held before?\n\n%2")
             .arg(coupler, rows.join(QStringLiteral("\n"))),
-        {{QStringLiteral("Not Now"), QStringLiteral("notNowButton"), QDialog::Rejected, theme::primary()},
-         {QStringLiteral("Write Back"), QStringLiteral("writeBackButton"), writeBack, theme::primary(),
-          true}},
+        {{QCoreApplication::translate("tarvek::SafetyBanner", "Not Now"), QStringLiteral("notNowButton"),
+          QDialog::Rejected, theme::primary()},
+         {QCoreApplication::translate("tarvek::SafetyBanner", "Write Back"),
+          QStringLiteral("writeBackButton"), writeBack, theme::primary(), true}},
         parent);
     dialog->setObjectName(QStringLiteral("writeBackDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -80,7 +93,7 @@ QDialog* writeBackDialog(QWidget* parent, const QString& coupler, const QStringL
 
 SafetyBanner::SafetyBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("safetyBanner"));
-    setAccessibleName(QStringLiteral("Safety warning"));
+    setAccessibleName(tr("Safety warning"));
     setStyleSheet(QStringLiteral("QFrame#safetyBanner { background: #fdecea; border-bottom: 2px solid %1; }"
                                  "QFrame#safetyBanner QLabel { color: #5f1512; }")
                       .arg(theme::css(theme::red())));
@@ -91,9 +104,9 @@ SafetyBanner::SafetyBanner(QWidget* parent) : QFrame(parent) {
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(4);
     row->addWidget(lines, 1);
-    auto* dismissButton = new QPushButton(QStringLiteral("Dismiss"), this);
+    auto* dismissButton = new QPushButton(tr("Dismiss"), this);
     dismissButton->setObjectName(QStringLiteral("dismissSafetyBannerButton"));
-    dismissButton->setAccessibleName(QStringLiteral("Dismiss the safety warning"));
+    dismissButton->setAccessibleName(tr("Dismiss the safety warning"));
     connect(dismissButton, &QPushButton::clicked, this, &SafetyBanner::dismiss);
     row->addWidget(dismissButton, 0, Qt::AlignTop);
     hide();
@@ -105,17 +118,15 @@ SafetyBanner* SafetyBanner::of(QWidget* w) {
 }
 
 void SafetyBanner::report(ForcedOutputsReport r) {
-    QStringList lines{
-        QStringLiteral("<b>Outputs may still be forced on %1</b>").arg(r.coupler.toHtmlEscaped())};
+    QStringList lines{tr("<b>Outputs may still be forced on %1</b>").arg(r.coupler.toHtmlEscaped())};
     if (!r.reason.isEmpty())
         lines << r.reason.toHtmlEscaped();
     for (const IoForce& f : r.forces)
         lines << QStringLiteral("&bull; ") + ForcedOutputsReport::forceLine(f).toHtmlEscaped();
     lines << r.consequence.toHtmlEscaped();
     if (!r.mac.isEmpty())
-        lines << QStringLiteral(
-            "On the next connection to this coupler you will be offered to write the earlier "
-            "values back.");
+        lines << tr("On the next connection to this coupler you will be offered to write the earlier "
+                    "values back.");
     auto* label = new QLabel(lines.join(QStringLiteral("<br>")), this);
     label->setObjectName(QStringLiteral("safetyBannerText"));
     label->setWordWrap(true);
@@ -177,7 +188,7 @@ QCoro::Task<void> SafetyBanner::offerWriteBack(Tarvek& coupler) {
     const std::vector<IoForce> forces = it->forces;
     QStringList rows;
     for (const IoForce& f : forces)
-        rows << QStringLiteral("%1: write %2 (was forced to %3)")
+        rows << tr("%1: write %2 (was forced to %3)")
                     .arg(iocheck::pointName(f.point))
                     .arg(f.previous)
                     .arg(f.value);
@@ -213,10 +224,10 @@ QCoro::Task<void> SafetyBanner::offerWriteBack(Tarvek& coupler) {
             again->forces = left;
     }
     if (failed.isEmpty())
-        showToast(self, QStringLiteral("Earlier output values written back"), theme::green(), 4);
+        showToast(self, tr("Earlier output values written back"), theme::green(), 4);
     else
         self->report(ForcedOutputsReport::from(
-            coupler, left, QStringLiteral("Writing back failed: ") + failed.join(QStringLiteral("; "))));
+            coupler, left, tr("Writing back failed: ") + failed.join(QStringLiteral("; "))));
 }
 
 } // namespace tarvek

@@ -6,6 +6,7 @@
 #include "coupler/CouplerTexts.h"
 #include "coupler/SystemConfigForm.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/PageBar.h"
 #include "ui/shell/PageStack.h"
@@ -14,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -86,7 +88,8 @@ FieldParts addField(QVBoxLayout* form, QWidget* parent, const QString& label, co
     return {edit, icon, error};
 }
 
-const QString addressTooltip = QStringLiteral("Format: xxx.xxx.xxx.xxx (0-255 per segment)");
+const QString addressTooltip = QStringLiteral(
+    QT_TRANSLATE_NOOP("tarvek::CouplerCfgPage", "Format: xxx.xxx.xxx.xxx (0-255 per segment)"));
 
 } // namespace
 
@@ -102,7 +105,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    QWidget* bar = makePageBar(this, QStringLiteral("System Configuration"));
+    QWidget* bar = makePageBar(this, tr("System Configuration"));
     if (auto* back = bar->findChild<QToolButton*>(QStringLiteral("backButton"))) {
         // Leaving by the back arrow goes through the unsaved-changes guard.
         QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
@@ -140,31 +143,30 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     form->setContentsMargins(32, 24, 32, 24);
     form->setSpacing(4);
 
-    FieldParts alias = addField(form, content, QStringLiteral("Device Alias"), QStringLiteral("aliasField"),
-                                QStringLiteral("Cannot contain spaces. Maximum length: 21 characters"));
+    FieldParts alias = addField(form, content, tr("Device Alias"), QStringLiteral("aliasField"),
+                                tr("Cannot contain spaces. Maximum length: 21 characters"));
     _aliasController = alias.edit;
     aliasError = alias.error;
 
     // DHCP
     auto* dhcpRow = new QHBoxLayout;
-    dhcpBox = new QCheckBox(QStringLiteral("Enable DHCP"), content);
+    dhcpBox = new QCheckBox(tr("Enable DHCP"), content);
     dhcpBox->setObjectName(QStringLiteral("dhcpCheckBox"));
     dhcpBox->setStyleSheet(QStringLiteral("QCheckBox { font-size: 15px; }"));
     dhcpBox->setChecked(_dhcpEnabled);
     dhcpRow->addWidget(dhcpBox);
     dhcpRow->addWidget(formparts::makeInfoIcon(
-        QStringLiteral("When enabled, IP configuration will be automatically obtained from a DHCP server"),
-        content));
+        tr("When enabled, IP configuration will be automatically obtained from a DHCP server"), content));
     dhcpRow->addStretch(1);
     form->addLayout(dhcpRow);
     form->addSpacing(10);
 
-    FieldParts ipF =
-        addField(form, content, QStringLiteral("IP Address"), QStringLiteral("ipField"), addressTooltip);
-    FieldParts subF =
-        addField(form, content, QStringLiteral("Subnet Mask"), QStringLiteral("subnetField"), addressTooltip);
-    FieldParts gwF =
-        addField(form, content, QStringLiteral("Gateway"), QStringLiteral("gatewayField"), addressTooltip);
+    FieldParts ipF = addField(form, content, tr("IP Address"), QStringLiteral("ipField"),
+                              translated("tarvek::CouplerCfgPage", addressTooltip));
+    FieldParts subF = addField(form, content, tr("Subnet Mask"), QStringLiteral("subnetField"),
+                               translated("tarvek::CouplerCfgPage", addressTooltip));
+    FieldParts gwF = addField(form, content, tr("Gateway"), QStringLiteral("gatewayField"),
+                              translated("tarvek::CouplerCfgPage", addressTooltip));
     _ipController = ipF.edit;
     _subnetController = subF.edit;
     _gatewayController = gwF.edit;
@@ -174,17 +176,16 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     addressInfoIcons = {ipF.icon, subF.icon, gwF.icon};
 
     FieldParts ka = addField(
-        form, content, QStringLiteral("TCP Keepalive Interval"), QStringLiteral("keepaliveField"),
-        QStringLiteral(
-            "Time after which an inactive TCP connection will be sent a keepalive packet(s) every second.\n\n"
-            "\u2022 0: Keepalive disabled (connections remain open indefinitely)\n"
-            "\u2022 1-36000: Keepalive timeout in seconds\n\n"
-            "Device disconnects if keepalive fails 3 times (3 seconds). Can be reconnected immediately."),
-        QStringLiteral("seconds"));
+        form, content, tr("TCP Keepalive Interval"), QStringLiteral("keepaliveField"),
+        tr("Time after which an inactive TCP connection will be sent a keepalive packet(s) every second.\n\n"
+           "\u2022 0: Keepalive disabled (connections remain open indefinitely)\n"
+           "\u2022 1-36000: Keepalive timeout in seconds\n\n"
+           "Device disconnects if keepalive fails 3 times (3 seconds). Can be reconnected immediately."),
+        tr("seconds"));
     _keepaliveController = ka.edit;
     _keepaliveController->setInputMethodHints(Qt::ImhDigitsOnly);
     keepaliveError = ka.error;
-    auto* hint = new QLabel(QStringLiteral("Set to 0 to disable keepalive"), content);
+    auto* hint = new QLabel(tr("Set to 0 to disable keepalive"), content);
     hint->setStyleSheet(QStringLiteral("color: #707884; font-style: italic; font-size: 13px;"));
     // The hint sits right under the field, before its message line.
     form->insertWidget(form->indexOf(keepaliveError), hint);
@@ -192,15 +193,15 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
 
     // Watchdog behaviour
     auto* wdRow = new QHBoxLayout;
-    auto* wdTitle = new QLabel(QStringLiteral("Watchdog (Modbus Inactivity) Timeout Behavior"), content);
+    auto* wdTitle = new QLabel(tr("Watchdog (Modbus Inactivity) Timeout Behavior"), content);
     wdTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20px; color: #1d2630;"));
     wdRow->addWidget(wdTitle);
-    wdRow->addWidget(formparts::makeInfoIcon(
-        QStringLiteral("Determines output behavior on watchdog timeout:\n"
-                       "\u2022 Set/reset: Write 100-65535ms to Modbus holding register 200\n"
-                       "\u2022 Disable: Set to 0 (default)\n"
-                       "\u2022 Triggers: When countdown reaches 0 with no modbus communication"),
-        content));
+    wdRow->addWidget(
+        formparts::makeInfoIcon(tr("Determines output behavior on watchdog timeout:\n"
+                                   "\u2022 Set/reset: Write 100-65535ms to Modbus holding register 200\n"
+                                   "\u2022 Disable: Set to 0 (default)\n"
+                                   "\u2022 Triggers: When countdown reaches 0 with no modbus communication"),
+                                content));
     wdRow->addStretch(1);
     form->addLayout(wdRow);
     form->addSpacing(6);
@@ -208,7 +209,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     const std::vector<couplertexts::LinkDownChoice>& choices = couplertexts::linkDownChoices();
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < int(choices.size()) && i < 3; ++i) {
-        auto* r = new QRadioButton(choices[i].title, content);
+        auto* r = new QRadioButton(translated("couplertexts", choices[i].title), content);
         r->setObjectName(choices[i].name + QStringLiteral("Radio"));
         r->setStyleSheet(
             QStringLiteral("QRadioButton { font-weight: bold; font-size: 16px; color: #1d2630; }"));
@@ -216,7 +217,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
         group->addButton(r, i);
         radios[i] = r;
         form->addWidget(r);
-        auto* sub = new QLabel(choices[i].subtitle, content);
+        auto* sub = new QLabel(translated("couplertexts", choices[i].subtitle), content);
         sub->setStyleSheet(QStringLiteral("color: #5f6b77; font-size: 14px; margin-left: 26px;"));
         form->addWidget(sub);
         form->addSpacing(6);
@@ -230,8 +231,7 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     }
 
     form->addSpacing(8);
-    auto* version =
-        new QLabel(QStringLiteral("Version: ") + couplertexts::systemVersionText(coupler), content);
+    auto* version = new QLabel(tr("Version: ") + couplertexts::systemVersionText(coupler), content);
     version->setObjectName(QStringLiteral("versionLabel"));
     version->setStyleSheet(QStringLiteral("color: #455a64; font-size: 14px;"));
     form->addWidget(version);
@@ -247,9 +247,9 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), footer);
+    auto* cancel = new QPushButton(tr("Cancel"), footer);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* saveButton = new QPushButton(QStringLiteral("Save"), footer);
+    auto* saveButton = new QPushButton(tr("Save"), footer);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     const QString btn = QStringLiteral(
         "QPushButton { min-width: 96px; padding: 8px 18px; font-size: 15px; border-radius: 4px; }");
@@ -265,13 +265,13 @@ CouplerCfgPage::CouplerCfgPage(Tarvek& coupler_, std::function<void()> onSaved_,
     if (offlineWork()) {
         // Offline work has no device to send to: the coupler object only holds what an earlier
         // device reported, and a save would reach that device.
-        auto* note = new QLabel(offlineSaveText, footer);
+        auto* note = new QLabel(translated("tarvek::CouplerCfgPage", offlineSaveText), footer);
         note->setObjectName(QStringLiteral("offlineNote"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(theme::css(theme::red())));
         footerCol->addWidget(note);
         saveButton->setEnabled(false);
-        saveButton->setToolTip(offlineSaveText);
+        saveButton->setToolTip(translated("tarvek::CouplerCfgPage", offlineSaveText));
         saveButton->setStyleSheet(
             btn + QStringLiteral("QPushButton { border: none; color: white; background: #9aa4b1; }"));
     }
@@ -373,24 +373,24 @@ bool CouplerCfgPage::validateForm() {
 QCoro::Task<bool> CouplerCfgPage::_showUnsavedChangesDialog() {
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
-    dialog->setWindowTitle(QStringLiteral("Unsaved Changes"));
+    dialog->setWindowTitle(tr("Unsaved Changes"));
     dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto* v = new QVBoxLayout(dialog);
     v->setContentsMargins(24, 20, 24, 16);
-    auto* title = new QLabel(QStringLiteral("Unsaved Changes"), dialog);
+    auto* title = new QLabel(tr("Unsaved Changes"), dialog);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
     v->addWidget(title);
-    auto* text = new QLabel(
-        QStringLiteral("You have unsaved changes. Are you sure you want to leave without saving?"), dialog);
+    auto* text =
+        new QLabel(tr("You have unsaved changes. Are you sure you want to leave without saving?"), dialog);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("font-size: 14px;"));
     v->addWidget(text);
     v->addSpacing(12);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* stay = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto* stay = new QPushButton(tr("Cancel"), dialog);
     stay->setObjectName(QStringLiteral("stayButton"));
-    auto* discard = new QPushButton(QStringLiteral("Discard Changes"), dialog);
+    auto* discard = new QPushButton(tr("Discard Changes"), dialog);
     discard->setObjectName(QStringLiteral("discardButton"));
     stay->setStyleSheet(theme::dialogButtonStyle(theme::primary(), false));
     discard->setStyleSheet(theme::dialogButtonStyle(theme::red(), true));
@@ -517,7 +517,7 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
         co_return;
     if (self->offlineWork()) {
         self->removeSnack();
-        self->showSnack(offlineSaveText, theme::red(), 4000, false);
+        self->showSnack(translated("tarvek::CouplerCfgPage", offlineSaveText), theme::red(), 4000, false);
         co_return;
     }
     if (!self->validateForm())
@@ -533,16 +533,14 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
         if (!networkChanged) {
             if (self) {
                 self->_markAsSaved();
-                self->showSnack(QStringLiteral("Configuration saved successfully"), theme::green(), 2000,
-                                false);
+                self->showSnack(tr("Configuration saved successfully"), theme::green(), 2000, false);
             }
             co_return;
         }
         if (self) {
             self->_markAsSaved();
             self->showSnack(
-                QStringLiteral(
-                    "Network configuration changed. The device will restart its network subsystem."),
+                tr("Network configuration changed. The device will restart its network subsystem."),
                 theme::orange(), waitMs, true);
         }
         // The device restarts its network side: the old connection is gone even if the page is.
@@ -562,8 +560,8 @@ QCoro::Task<void> CouplerCfgPage::runSave(QPointer<CouplerCfgPage> self) {
         diagLog(QStringLiteral("Error saving configuration: ") + errorText(e));
         if (self) {
             self->removeSnack();
-            self->showSnack(QStringLiteral("Error: ") + errorText(e).remove(QStringLiteral("Exception: ")),
-                            theme::red(), 4000, false);
+            self->showSnack(tr("Error: ") + errorText(e).remove(QStringLiteral("Exception: ")), theme::red(),
+                            4000, false);
         }
     }
 }

@@ -54,8 +54,9 @@ public:
 
     // In offline work nothing is sent: Save is disabled and says why.
     bool offlineWork() const;
-    static inline const QString offlineSaveText = QStringLiteral(
-        "Offline Mode: nothing is sent to a device. Connect to a TARVEK to change its settings.");
+    static inline const QString offlineSaveText = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::CouplerCfgPage",
+        "Offline Mode: nothing is sent to a device. Connect to a TARVEK to change its settings."));
 
     // The snack bar's text ("" when none shows) and colour name ("green", "orange", "red").
     QString currentSnackText() const;

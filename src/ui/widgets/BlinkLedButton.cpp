@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "discovery/DeviceCommands.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
@@ -66,7 +67,7 @@ QCoro::Task<void> BlinkLedButton::sendCommand(QPointer<BlinkLedButton> self, QBy
         diagLog(QStringLiteral("Identify failed: ") + QString::fromUtf8(e.what()));
     }
     if (result != 1 && self)
-        showToast(self, warningText, theme::orange(), 3);
+        showToast(self, translated("tarvek::BlinkLedButton", warningText), theme::orange(), 3);
 }
 
 QCoro::Task<void> BlinkLedButton::blink(QPointer<BlinkLedButton> self) {

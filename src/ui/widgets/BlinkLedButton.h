@@ -18,8 +18,8 @@ public:
     static int blinkIntervalMs; // 300
     static int ackWaitMs;       // how long the command listens for an answer (3000)
 
-    static inline const QString warningText =
-        QStringLiteral("Warning: LED command may not have been received by the device");
+    static inline const QString warningText = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::BlinkLedButton", "Warning: LED command may not have been received by the device"));
 
     QColor bulbColor() const { return m_bulbColor; }
     int bulbToggles() const { return m_toggles; }
