@@ -26,6 +26,7 @@ struct IoCheck::State {
     std::weak_ptr<ModbusClient> inFlightOn; // the connection those requests went out on
     std::vector<IoForce> forces;
     std::vector<IoForce> released; // by the last releaseAll()
+    quint64 writes = 0;            // force writes started
 };
 
 namespace {
@@ -351,6 +352,7 @@ QCoro::Task<void> IoCheck::force(int slot, int channel, double value) {
     };
     const quint16 before = entry()->value;
     const bool wasConfirmed = entry()->confirmed;
+    entry()->writeNumber = ++state->writes;
     const bool fresh = known == state->forces.end();
     const QString what = QStringLiteral("force slot %1 channel %2 (%3 %4) to %5")
                              .arg(slot)
@@ -506,7 +508,7 @@ QCoro::Task<void> IoCheck::release(int slot, int channel) {
     }
     logDeviceWrite(what, device, QStringLiteral("ok"));
     // A force written again meanwhile is the newer wish: only the force released here is dropped.
-    if (auto it = entry(); it != state->forces.end() && it->value == f.value)
+    if (auto it = entry(); it != state->forces.end() && it->writeNumber == f.writeNumber)
         state->forces.erase(it);
 }
 

@@ -72,9 +72,10 @@ double decodeTemperature(TempOptions format, quint16 first, quint16 second);
 
 struct IoForce {
     IoPoint point;
-    quint16 previous = 0;   // what the output held before the first force (read back; coil: 0 or 1)
-    quint16 value = 0;      // what it was last forced to
-    bool confirmed = false; // the device answered that write; false: its fate is unknown
+    quint16 previous = 0;    // what the output held before the first force (read back; coil: 0 or 1)
+    quint16 value = 0;       // what it was last forced to
+    bool confirmed = false;  // the device answered that write; false: its fate is unknown
+    quint64 writeNumber = 0; // which force write set it last (a release keeps a newer force)
 };
 
 // The name of a point in reports: "Slot 2 channel 3 (000003)".

@@ -227,3 +227,28 @@ TEST(IoCheckPage, ForcesAndReleasesOneOutputAtATime) {
     delete page;
     EXPECT_FALSE(DialogHooks::hasPending());
 }
+
+// A block that stops answering greys its values, bars and the trend of its channel together.
+TEST(IoCheckPage, AStaleBlockGreysItsBarsAndTheTrend) {
+    screens_test::SimStationFixture s({"TK-403"});
+    s.connect();
+    auto* page = new IoCheckPage(s.coupler);
+    page->check().lateLimitMs = 50;
+    page->show();
+    auto* bar = page->findChild<QProgressBar*>(QStringLiteral("bar_1_In_1"));
+    auto* value = page->findChild<QLabel*>(QStringLiteral("value_1_In_1"));
+    auto* trend = page->findChild<IoTrendPlot*>(QStringLiteral("ioTrend"));
+    ASSERT_TRUE(bar && value && trend);
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotsShown() >= 2 && trend->sampleCount() >= 2; }));
+    EXPECT_TRUE(bar->isEnabled());
+    EXPECT_FALSE(trend->isStale());
+    const QString freshStyle = bar->styleSheet();
+
+    s.device.faults.silent.insert(4); // input registers are no longer answered
+    ASSERT_TRUE(waitUntil([&] { return !value->isEnabled(); }));
+    EXPECT_EQ(value->text(), QStringLiteral("-"));
+    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_NE(bar->styleSheet(), freshStyle) << "the bar keeps its colour while stale";
+    EXPECT_TRUE(trend->isStale());
+    delete page;
+}
