@@ -150,12 +150,13 @@ struct Fixture {
 TEST(IoListImport, ReadsWhatSpreadsheetsWrite) {
     Fixture f;
     // Semicolons, headers in any case and order, quoted fields, a byte-order mark, CRLF, a
-    // decimal comma, a blank line.
+    // decimal comma, a blank line, a row of separators only.
     const QByteArray text = "\xEF\xBB\xBF"
                             "Channel;SLOT;Tag;Description;LOW;High;Unit\r\n"
                             "1;4;PT-401;\"Pressure; inlet \"\"A\"\"\";1,5;2,5;bar\r\n"
                             "\r\n"
-                            "2;1;LS-102;Level;;;\r\n";
+                            "2;1;LS-102;Level;;;\r\n"
+                            ";;;;;;\r\n";
     const IoList list = parseIoList(text, f.snaps.list);
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].tag, QStringLiteral("PT-401"));
@@ -415,6 +416,21 @@ TEST(CheckoutRules, InputsPassByThemselvesOnlyWhenTheRuleIsMet) {
          PointState::unchecked,
          {"status Ch 1 Burnout", "seen 20.00"},
          "status: Ch 1 Burnout"},
+        {"a chattering flagged input stops adding observations", "LS-101",
+         [&] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 2 * CheckoutRules::maxObservations; ++i)
+                 steps.push_back({i * 10, i % 2 ? Change() : on(1, 1)});
+             return steps;
+         }(),
+         PointState::unchecked,
+         [] {
+             QStringList seen = {"seen on", "flagged first state seen on, normal open"};
+             while (seen.size() < CheckoutRules::maxObservations)
+                 seen << (seen.size() % 2 ? "seen on" : "seen off");
+             return seen;
+         }(),
+         "first state seen on, normal open"},
         {"stale values are not seen",
          "LS-102",
          {{0, stale(1, 2)}, {200, stale(1, 2)}},
