@@ -1,6 +1,7 @@
 #include "sim/RegisterMap.h"
 
 #include "common/Bytes.h"
+#include "modules/AnalogScale.h"
 #include "modules/StopValues.h"
 
 #include <QString>
@@ -150,8 +151,9 @@ quint16 RegisterMap::inputRegister(int address, qint64 tMs) const {
         return pin->second;
     const int offset = address - b->start;
     if (b->tempOptions == 0) {
-        // Analog inputs in the 0..27648 range of a full-scale signal.
-        return quint16(std::lround(13824.0 + 12000.0 * wave(tMs, b->slotIndex, offset, 10.0)));
+        // Analog inputs around the middle of the full-scale range.
+        constexpr double middle = analogscale::inputFullScale / 2.0;
+        return quint16(std::lround(middle + 12000.0 * wave(tMs, b->slotIndex, offset, 10.0)));
     }
     // Temperatures, two registers per channel, around 21.5 degrees.
     const int channel = offset / 2;

@@ -18,6 +18,7 @@
 
 #include "checkout/Checkout.h"
 #include "iocheck/IoCheck.h"
+#include "modules/AnalogScale.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,8 +46,8 @@ QString eventKindName(CheckoutEvent::Kind kind); // "observed", "passed", "flagg
 class CheckoutRules {
 public:
     static constexpr int defaultInRangeHoldMs = 2000;
-    static constexpr double defaultRawSpan = 4095;        // raw analog values are 12-bit
-    static constexpr double defaultTemperatureSpan = 100; // degrees
+    static constexpr double defaultRawSpan = analogscale::inputFullScale; // an input's full scale
+    static constexpr double defaultTemperatureSpan = 100;                 // degrees
     static constexpr double movedFraction = 0.10;
     // Automatic observations a point keeps at most (a chattering or flagged input would
     // otherwise grow the file, and rewrite it, with every change); its state still follows.

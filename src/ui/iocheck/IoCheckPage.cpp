@@ -1,5 +1,7 @@
 #include "ui/iocheck/IoCheckPage.h"
 
+#include "modules/AnalogScale.h"
+
 #include "ui/checkout/CheckoutPanel.h"
 
 #include "common/Errors.h"
@@ -46,8 +48,8 @@ constexpr qint64 trendWindowMs = 60000;
 
 // Full scale of the bars in raw units: an analog input's nominal full-scale signal reads 27648,
 // an analog output takes 0 to 4095; temperatures show -50 to 250 °C in tenths.
-constexpr int analogInputFullScale = 27648;
-constexpr int analogOutputFullScale = 4095;
+constexpr int analogInputFullScale = analogscale::inputFullScale;
+constexpr int analogOutputFullScale = analogscale::outputFullScale;
 constexpr int temperatureBarScale = 1000;
 
 QString barStyle(bool stale) {
