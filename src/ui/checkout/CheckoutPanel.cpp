@@ -20,6 +20,7 @@
 #include "ui/shell/Toast.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -333,6 +334,18 @@ void CheckoutPanel::showTags() {
         c.state->setVisible(inList);
         c.mark->setVisible(inList);
         cell->setVisible(m_session.has_value() || list != nullptr);
+    }
+    // The trend's choices name the tag too.
+    if (auto* trend = m_page.findChild<QComboBox*>(QStringLiteral("trendChoice"))) {
+        constexpr int plainRole = Qt::UserRole + 1;
+        for (int i = 0; i < trend->count(); ++i) {
+            if (!trend->itemData(i, plainRole).isValid())
+                trend->setItemData(i, trend->itemText(i), plainRole);
+            const QString plain = trend->itemData(i, plainRole).toString();
+            const size_t k = size_t(trend->itemData(i).toInt());
+            const QString tag = list && k < points.points.size() ? list->tagOf(points.points[k]) : QString();
+            trend->setItemText(i, tag.isEmpty() ? plain : tr("%1 · %2").arg(tag, plain));
+        }
     }
 }
 
