@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 
 namespace tarvek::checkout {
@@ -74,7 +75,9 @@ std::vector<Record> records(const QString& text, QChar sep, QStringList& problem
     };
     const auto endRecord = [&] {
         endField();
-        const bool blank = current.fields.size() == 1 && current.fields[0].isEmpty();
+        // Spreadsheets end a sheet with rows of separators only: they are blank too.
+        const bool blank = std::all_of(current.fields.begin(), current.fields.end(),
+                                       [](const QString& f) { return f.trimmed().isEmpty(); });
         if (!blank)
             out.push_back(current);
         current = Record{};

@@ -140,6 +140,9 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
             throw refused(e.message());
         }
     }
+    if (resuming && parser.isSet(optTags))
+        out.error(
+            QStringLiteral("%1 exists: it is resumed with its own I/O list (--tags is not read)").arg(path));
     const bool json = out.json();
     const DeviceAddress address = parseDeviceAddress(parser.positionalArguments().at(0));
 
@@ -256,6 +259,7 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
             co_await pause;
         }
     }
+    const bool connectedAtEnd = link.isUp() && coupler.isConnected && !modulesChanged;
     coupler.onConnectionLost = nullptr;
     coupler.disconnect();
     if (terminal)
@@ -269,6 +273,7 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
     if (json)
         out.documentLine({{"event", "ended"},
                           {"saved", !saveError.has_value()},
+                          {"connected", connectedAtEnd},
                           {"complete", openInputs(session->checkout()) == 0},
                           {"progress", progressJson(progress)}});
     else

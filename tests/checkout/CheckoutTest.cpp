@@ -150,12 +150,13 @@ struct Fixture {
 TEST(IoListImport, ReadsWhatSpreadsheetsWrite) {
     Fixture f;
     // Semicolons, headers in any case and order, quoted fields, a byte-order mark, CRLF, a
-    // decimal comma, a blank line.
+    // decimal comma, a blank line, a row of separators only.
     const QByteArray text = "\xEF\xBB\xBF"
                             "Channel;SLOT;Tag;Description;LOW;High;Unit\r\n"
                             "1;4;PT-401;\"Pressure; inlet \"\"A\"\"\";1,5;2,5;bar\r\n"
                             "\r\n"
-                            "2;1;LS-102;Level;;;\r\n";
+                            "2;1;LS-102;Level;;;\r\n"
+                            ";;;;;;\r\n";
     const IoList list = parseIoList(text, f.snaps.list);
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].tag, QStringLiteral("PT-401"));

@@ -195,7 +195,8 @@ def run(tool, sim_exe, work):
     first.wait(lambda e: e.get("event") == "lost", "connection lost")
     _, before = states(out)
     code, ended = first.interrupt()
-    check(code == 0 and ended["saved"], "the tool ended on Ctrl-C with its file saved (exit %d)" % code)
+    check(code == 0 and ended["saved"] and not ended["connected"],
+          "the tool ended on Ctrl-C with its file saved, saying the link is down (exit %d)" % code)
     check(before["PT-402"]["state"] == "unchecked", "PT-402, outside its range, stays unchecked")
     check(before["TT-501"]["state"] == "unchecked" and before["TT-501"]["flag"] == "status: Ch 1 Burnout"
           and any(o["event"] == "status" and o["value"] == "Ch 1 Burnout" for o in before["TT-501"]["observations"]),
@@ -212,6 +213,12 @@ def run(tool, sim_exe, work):
 
     # Day two: resumed from the file; nothing of day one is lost.
     sim = Sim(sim_exe, control)
+    io = subprocess.run([tool, "io", "127.0.0.1:%d" % sim.port, "--tags", io_list, "--json"],
+                        capture_output=True, text=True, timeout=60)
+    tagged = {(p["slot"], p["channel"], p["type"]): p["tag"] for p in json.loads(io.stdout)["points"]}
+    check(io.returncode == 0 and tagged[(1, 3, "discreteInput")] == "LS-103"
+          and tagged[(8, 1, "inputRegister")] == "LT-801" and tagged[(1, 5, "discreteInput")] == "",
+          "tarvek io --tags shows the tags beside the points")
     second = Checkout(tool, sim.port, out)
     resumed = second.wait(lambda e: e.get("event") == "resumed", "resumed")
     check(resumed["progress"]["passed"] == 6, "resumed with the 6 passes of day one")
@@ -237,6 +244,8 @@ def run(tool, sim_exe, work):
 
     # The report.
     pdf, html, csv_path = (os.path.join(work, "report." + x) for x in ("pdf", "html", "csv"))
+    usage = subprocess.run([tool, "report", out], capture_output=True, text=True, timeout=60)
+    check(usage.returncode == 2, "a report without a file to write is a usage error")
     refused = subprocess.run([tool, "report", out, "--pdf", pdf], capture_output=True, text=True, timeout=60)
     check(refused.returncode == 1 and "4 of 13 points are open (4 unchecked, 0 failed)" in refused.stderr
           and not os.path.exists(pdf), "an open checkout's report refused, saying how many (%s)"
