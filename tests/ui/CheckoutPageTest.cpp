@@ -263,6 +263,20 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(child(page, QStringLiteral("pointState_2_Out_2"))->text(), QStringLiteral("failed"));
     EXPECT_EQ(child(page, QStringLiteral("pointTag_1_In_3"))->text(), QStringLiteral("DI-3"));
 
+    // A force that ends with the connection is not recorded as released: nothing was written.
+    page->link().firstPauseMs = 20;
+    page->requestForce(2, 1, 1); // confirmed once for this connection already
+    ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(0); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->check().forces().empty(); }));
+    s.server.closeConnections();
+    ASSERT_TRUE(waitUntil([&] { return page->check().forces().empty(); }));
+    const auto& again =
+        panel->session()->checkout().points[size_t(panel->session()->checkout().indexOf("DO-1"))];
+    ASSERT_FALSE(again.observations.empty());
+    EXPECT_EQ(again.observations.back().event, QStringLiteral("forced")) << again.evidence().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return page->linkStatus().startsWith(QStringLiteral("Reconnected after ")); }));
+
     // A write that fails is shown and stays until dismissed; the change is kept in the window.
     ASSERT_TRUE(QDir(folder).removeRecursively());
     DialogHooks::setNextAnswer([](QDialog* d) { d->done(CheckoutMarkDialog::passResult); });

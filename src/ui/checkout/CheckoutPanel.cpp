@@ -464,9 +464,11 @@ void CheckoutPanel::forcesChanged() {
     const std::vector<iocheck::IoForce> before = std::exchange(m_known, now);
     if (!m_session)
         return;
+    // A force gone while the link is up was written back (Release All, or one output's release);
+    // one gone with the link (lost, or back with other modules) ended without a write.
     const std::vector<iocheck::IoForce>& released = m_page.check().lastReleased();
     for (const iocheck::IoForce& f : before)
-        if (!findForce(now, f.point) && findForce(released, f.point))
+        if (!findForce(now, f.point) && (findForce(released, f.point) || m_page.link().isUp()))
             take(m_session->recordRelease(f));
     for (const iocheck::IoForce& f : now) {
         const iocheck::IoForce* old = findForce(before, f.point);
