@@ -333,7 +333,8 @@ void CheckoutPanel::showTags() {
         const bool inList = m_session && checkoutIndex(k) >= 0;
         c.state->setVisible(inList);
         c.mark->setVisible(inList);
-        cell->setVisible(m_session.has_value() || list != nullptr);
+        const bool filtered = k < m_hidden.size() && m_hidden[k];
+        cell->setVisible((m_session.has_value() || list != nullptr) && !filtered);
     }
     // The trend's choices name the tag too.
     if (auto* trend = m_page.findChild<QComboBox*>(QStringLiteral("trendChoice"))) {
