@@ -37,6 +37,12 @@ QString rangeText(const IoListEntry& e) {
     return text;
 }
 
+// Whether another automatic observation is recorded: a chattering input stops adding to the
+// file (and writing it) after maxObservations.
+bool record(const CheckoutPoint& p) {
+    return p.observations.size() < size_t(CheckoutRules::maxObservations);
+}
+
 void pass(CheckoutPoint& p, const QString& person, const QDateTime& time, const QString& why) {
     p.state = PointState::passed;
     p.manual = false;
@@ -87,10 +93,12 @@ std::vector<CheckoutEvent> CheckoutRules::feed(Checkout& checkout, const iocheck
         if (setText != t.statusSet) {
             for (const QString& name : set)
                 if (!t.statusSet.split(QStringLiteral(", ")).contains(name)) {
-                    p.observations.push_back({now, QStringLiteral("status"), name});
-                    event(CheckoutEvent::Kind::flagged, QStringLiteral("status: ") + name);
+                    if (record(p)) {
+                        p.observations.push_back({now, QStringLiteral("status"), name});
+                        event(CheckoutEvent::Kind::flagged, QStringLiteral("status: ") + name);
+                    }
                 }
-            if (set.isEmpty()) {
+            if (set.isEmpty() && record(p)) {
                 p.observations.push_back({now, QStringLiteral("cleared"), t.statusSet});
                 event(CheckoutEvent::Kind::observed, QStringLiteral("status cleared: ") + t.statusSet);
             }
@@ -109,10 +117,12 @@ std::vector<CheckoutEvent> CheckoutRules::feed(Checkout& checkout, const iocheck
             const bool first =
                 std::none_of(p.observations.begin(), p.observations.end(),
                              [](const Observation& o) { return o.event == QLatin1String("seen"); });
-            p.observations.push_back(
-                {now, QStringLiteral("seen"), on ? QStringLiteral("on") : QStringLiteral("off")});
-            event(CheckoutEvent::Kind::observed,
-                  QStringLiteral("seen ") + (on ? QStringLiteral("on") : QStringLiteral("off")));
+            if (record(p)) {
+                p.observations.push_back(
+                    {now, QStringLiteral("seen"), on ? QStringLiteral("on") : QStringLiteral("off")});
+                event(CheckoutEvent::Kind::observed,
+                      QStringLiteral("seen ") + (on ? QStringLiteral("on") : QStringLiteral("off")));
+            }
             t.seenAny = true;
             t.lastOn = on;
             bool seenOn = false, seenOff = false;
@@ -156,9 +166,11 @@ std::vector<CheckoutEvent> CheckoutRules::feed(Checkout& checkout, const iocheck
             }
             if (!t.inRangeSince.isValid()) {
                 t.inRangeSince = now;
-                p.observations.push_back({now, QStringLiteral("inRange"), valueText});
-                event(CheckoutEvent::Kind::observed,
-                      QStringLiteral("inside %1: %2").arg(rangeText(p.entry), valueText));
+                if (record(p)) {
+                    p.observations.push_back({now, QStringLiteral("inRange"), valueText});
+                    event(CheckoutEvent::Kind::observed,
+                          QStringLiteral("inside %1: %2").arg(rangeText(p.entry), valueText));
+                }
             }
             if (t.inRangeSince.msecsTo(now) >= inRangeHoldMs) {
                 const QString why = QStringLiteral("%1 inside %2 for %3 s")

@@ -48,6 +48,9 @@ public:
     static constexpr double defaultRawSpan = 4095;        // raw analog values are 12-bit
     static constexpr double defaultTemperatureSpan = 100; // degrees
     static constexpr double movedFraction = 0.10;
+    // Automatic observations a point keeps at most (a chattering or flagged input would
+    // otherwise grow the file, and rewrite it, with every change); its state still follows.
+    static constexpr int maxObservations = 200;
     int inRangeHoldMs = defaultInRangeHoldMs;
     double rawSpan = defaultRawSpan;
     double temperatureSpan = defaultTemperatureSpan;

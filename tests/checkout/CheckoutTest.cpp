@@ -416,6 +416,21 @@ TEST(CheckoutRules, InputsPassByThemselvesOnlyWhenTheRuleIsMet) {
          PointState::unchecked,
          {"status Ch 1 Burnout", "seen 20.00"},
          "status: Ch 1 Burnout"},
+        {"a chattering flagged input stops adding observations", "LS-101",
+         [&] {
+             std::vector<Step> steps;
+             for (int i = 0; i < 2 * CheckoutRules::maxObservations; ++i)
+                 steps.push_back({i * 10, i % 2 ? Change() : on(1, 1)});
+             return steps;
+         }(),
+         PointState::unchecked,
+         [] {
+             QStringList seen = {"seen on", "flagged first state seen on, normal open"};
+             while (seen.size() < CheckoutRules::maxObservations)
+                 seen << (seen.size() % 2 ? "seen on" : "seen off");
+             return seen;
+         }(),
+         "first state seen on, normal open"},
         {"stale values are not seen",
          "LS-102",
          {{0, stale(1, 2)}, {200, stale(1, 2)}},
