@@ -24,6 +24,7 @@
 #include "ScreensFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -94,6 +95,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     s.device.pinInput(1, 1, 0);
     s.device.pinInput(1, 2, 0);
     s.device.pinInput(1, 3, 0);
+    s.device.pinInput(3, 1, 1000); // an analog input that does not move
 
     auto* page = new IoCheckPage(s.coupler);
     page->resize(1400, 1000);
@@ -117,6 +119,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     const QString good = dir.filePath(QStringLiteral("io.csv"));
     writeFile(good, "Tag,Description,Slot,Channel,Normal\n"
                     "DI-1,Start button,1,1,open\n"
+                    "AI-1,Level,3,1,\n"
                     "DI-2,Spare input,1,2,\n"
                     "DI-3,Door switch,1,3,\n"
                     "DO-1,Pump,2,1,\n"
@@ -127,6 +130,9 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(tag->text(), QStringLiteral("DI-1"));
     EXPECT_TRUE(tag->isVisible());
     EXPECT_EQ(child(page, QStringLiteral("pointTag_2_Out_1"))->text(), QStringLiteral("DO-1"));
+    EXPECT_TRUE(child<QComboBox>(page, QStringLiteral("trendChoice"))
+                    ->itemText(0)
+                    .startsWith(QStringLiteral("AI-1 · ")));
 
     // A new checkout made from the station file: its file, the person's name asked once.
     const QString stationFile = dir.filePath(QStringLiteral("station.tarvek"));
@@ -145,7 +151,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(panel->session()->checkout().stationSha256, checkout::sha256Hex(stationBytes));
     EXPECT_EQ(child(page, QStringLiteral("checkoutProgress"))->text(), panel->progressText());
     EXPECT_EQ(panel->progressText(), panel->session()->checkout().progress().text()) << "the core's words";
-    EXPECT_TRUE(panel->progressText().startsWith(QStringLiteral("0 of 5 checked")))
+    EXPECT_TRUE(panel->progressText().startsWith(QStringLiteral("0 of 6 checked")))
         << panel->progressText().toStdString();
     EXPECT_EQ(child(page, QStringLiteral("pointState_1_In_1"))->text(), QStringLiteral("unchecked"));
 
@@ -215,7 +221,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
                     [](const checkout::Observation& o) { return o.event == QStringLiteral("released"); }))
         << do1.evidence().toStdString();
     const QString progress = panel->progressText();
-    EXPECT_TRUE(progress.startsWith(QStringLiteral("4 of 5 checked"))) << progress.toStdString();
+    EXPECT_TRUE(progress.startsWith(QStringLiteral("4 of 6 checked"))) << progress.toStdString();
 
     // Unchecked only: the checked rows and the untagged ones go.
     child<QCheckBox>(page, QStringLiteral("uncheckedOnlyBox"))->setChecked(true);
@@ -256,6 +262,20 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(panel->progressText(), progress);
     EXPECT_EQ(child(page, QStringLiteral("pointState_2_Out_2"))->text(), QStringLiteral("failed"));
     EXPECT_EQ(child(page, QStringLiteral("pointTag_1_In_3"))->text(), QStringLiteral("DI-3"));
+
+    // A force that ends with the connection is not recorded as released: nothing was written.
+    page->link().firstPauseMs = 20;
+    page->requestForce(2, 1, 1); // confirmed once for this connection already
+    ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(0); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->check().forces().empty(); }));
+    s.server.closeConnections();
+    ASSERT_TRUE(waitUntil([&] { return page->check().forces().empty(); }));
+    const auto& again =
+        panel->session()->checkout().points[size_t(panel->session()->checkout().indexOf("DO-1"))];
+    ASSERT_FALSE(again.observations.empty());
+    EXPECT_EQ(again.observations.back().event, QStringLiteral("forced")) << again.evidence().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return page->linkStatus().startsWith(QStringLiteral("Reconnected after ")); }));
 
     // A write that fails is shown and stays until dismissed; the change is kept in the window.
     ASSERT_TRUE(QDir(folder).removeRecursively());

@@ -20,6 +20,7 @@
 #include "ui/shell/Toast.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -332,7 +333,20 @@ void CheckoutPanel::showTags() {
         const bool inList = m_session && checkoutIndex(k) >= 0;
         c.state->setVisible(inList);
         c.mark->setVisible(inList);
-        cell->setVisible(m_session.has_value() || list != nullptr);
+        const bool filtered = k < m_hidden.size() && m_hidden[k];
+        cell->setVisible((m_session.has_value() || list != nullptr) && !filtered);
+    }
+    // The trend's choices name the tag too.
+    if (auto* trend = m_page.findChild<QComboBox*>(QStringLiteral("trendChoice"))) {
+        constexpr int plainRole = Qt::UserRole + 1;
+        for (int i = 0; i < trend->count(); ++i) {
+            if (!trend->itemData(i, plainRole).isValid())
+                trend->setItemData(i, trend->itemText(i), plainRole);
+            const QString plain = trend->itemData(i, plainRole).toString();
+            const size_t k = size_t(trend->itemData(i).toInt());
+            const QString tag = list && k < points.points.size() ? list->tagOf(points.points[k]) : QString();
+            trend->setItemText(i, tag.isEmpty() ? plain : tr("%1 · %2").arg(tag, plain));
+        }
     }
 }
 
@@ -451,9 +465,11 @@ void CheckoutPanel::forcesChanged() {
     const std::vector<iocheck::IoForce> before = std::exchange(m_known, now);
     if (!m_session)
         return;
+    // A force gone while the link is up was written back (Release All, or one output's release);
+    // one gone with the link (lost, or back with other modules) ended without a write.
     const std::vector<iocheck::IoForce>& released = m_page.check().lastReleased();
     for (const iocheck::IoForce& f : before)
-        if (!findForce(now, f.point) && findForce(released, f.point))
+        if (!findForce(now, f.point) && (findForce(released, f.point) || m_page.link().isUp()))
             take(m_session->recordRelease(f));
     for (const iocheck::IoForce& f : now) {
         const iocheck::IoForce* old = findForce(before, f.point);
