@@ -123,12 +123,21 @@ public:
     static void showRingAt(QWidget* w) {
         if (!ring())
             ring() = new FocusRing;
-        // Fields, buttons and cards: whatever takes the focus except the ring's own kind of helper.
-        ring()->follow(w && w != ring() ? w : nullptr);
+        // Whatever has the focus: a field, button, card or menu entry. A click shows where it went
+        // by itself, so the ring is for focus that came from the keyboard or the program.
+        ring()->follow(w && w != ring() && lastReason() != Qt::MouseFocusReason ? w : nullptr);
+    }
+
+    static Qt::FocusReason& lastReason() {
+        static Qt::FocusReason r = Qt::OtherFocusReason;
+        return r;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Focus-in comes before the focus-changed signal: remember why the focus moves.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            lastReason() = static_cast<QFocusEvent*>(event)->reason();
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
