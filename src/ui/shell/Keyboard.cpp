@@ -120,9 +120,16 @@ public:
         connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) { showRingAt(now); });
     }
 
+    ~KeyboardSupport() override {
+        if (ring() && !ring()->parent())
+            delete ring().data();
+    }
+
     static void showRingAt(QWidget* w) {
+        if (!ring() && !w)
+            return;
         if (!ring())
-            ring() = new FocusRing;
+            ring() = new FocusRing; // a child of the focused widget's window from the first follow()
         // Whatever has the focus: a field, button, card or menu entry. A click shows where it went
         // by itself, so the ring is for focus that came from the keyboard or the program.
         ring()->follow(w && w != ring() && lastReason() != Qt::MouseFocusReason ? w : nullptr);
