@@ -2,6 +2,7 @@
 // of the home page, the "Update Firmware" rule, and collapsing.
 
 #include "AppFixture.h"
+#include "ui/shell/Keyboard.h"
 
 #include "ui/widgets/Assets.h"
 
@@ -135,7 +136,12 @@ TEST_F(AppShellTest, LabelsAreWholeUntilTheMenuIsShownThenFitTheMenuOnOneOrTwoLi
     EXPECT_EQ(hidden.item(longId)->text(), QStringLiteral("  ") + longLabel);
 
     // The window's menu is shown: every line of a label fits the expanded menu; a label that is
-    // whole (on one line or broken over two) has no tooltip, a shortened one keeps it there.
+    // whole (on one line or broken over two) has no tooltip, a shortened one keeps it there; an
+    // entry with a shortcut names it in its tooltip in either case.
+    const QMap<QString, QString> shortcuts = {
+        {QStringLiteral("exportConfig"), QStringLiteral("export")},
+        {QStringLiteral("importConfig"), QStringLiteral("openFile")},
+        {QStringLiteral("openOfflineConfigurationFile"), QStringLiteral("openFile")}};
     for (const QString& id : AppSideMenu::itemIds()) {
         QPushButton* b = menu()->item(id);
         const QString label = AppSideMenu::itemLabel(id);
@@ -144,7 +150,9 @@ TEST_F(AppShellTest, LabelsAreWholeUntilTheMenuIsShownThenFitTheMenuOnOneOrTwoLi
         EXPECT_LE(lines.size(), 2);
         for (const QString& line : lines)
             EXPECT_LE(b->fontMetrics().horizontalAdvance(line.trimmed()), AppSideMenu::expandedWidth - 62);
-        if (asOneLine(b->text()) == label)
+        if (shortcuts.contains(id))
+            EXPECT_EQ(b->toolTip(), withShortcut(label, shortcuts.value(id)));
+        else if (asOneLine(b->text()) == label)
             EXPECT_TRUE(b->toolTip().isEmpty());
         else
             EXPECT_EQ(b->toolTip(), label);

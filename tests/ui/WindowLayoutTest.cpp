@@ -365,3 +365,19 @@ TEST_F(WindowLayoutTest, SideMenuLabelsAreShownWhole) {
 }
 
 } // namespace
+
+TEST_F(WindowLayoutTest, TheManualCardShowsOneIdentifyPairRightAfterItIsRebuilt) {
+    // A new text scale rebuilds the manual card's Identify / factory reset pair. The replaced pair
+    // leaves the screen at once: its deletion may wait for the event loop (before the loop has
+    // started, until the screen goes), and it stayed drawn under the new pair until then.
+    auto* pair = selection()->findChild<QWidget*>(QStringLiteral("lookupPair"));
+    ASSERT_TRUE(pair);
+    const double before = selection()->textScale();
+    window->resize(2560, 1440);
+    ASSERT_NE(selection()->textScale(), before) << "the resize reached the screen at once";
+    // Shown, or about to be (the layout shows new widgets from the event loop); not put away.
+    int shown = 0;
+    for (QWidget* w : pair->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        shown += w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide) ? 0 : 1;
+    EXPECT_EQ(shown, 2) << "Identify and factory reset, once each";
+}

@@ -28,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,12 +107,12 @@ quint64 addressKey(const QString& ip) {
 } // namespace
 
 void discardWidget(QWidget* w) {
-    // Hidden at once, so a widget replaced before the event loop runs never stays drawn under or
-    // over its successor. Deleted from the event loop by a zero timer: a deferred delete posted
-    // before the application's event loop starts waits until that loop returns (Qt 6.4), which
-    // left the first screen's replaced buttons drawn and clickable until the screen went.
+    // Hidden at once, deleted from the event loop. The hide matters: a deferred delete posted
+    // before the application's event loop starts waits until that loop returns (Qt 6.4), and the
+    // first screen's replaced buttons stayed drawn (and clickable) under the new ones until the
+    // screen went.
     w->hide();
-    QTimer::singleShot(0, w, [w] { delete w; });
+    w->deleteLater();
 }
 
 InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected,

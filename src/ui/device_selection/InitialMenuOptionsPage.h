@@ -25,8 +25,7 @@ namespace tarvek {
 
 class Tarvek;
 
-// Takes a replaced widget off the screen at once and deletes it from the event loop (also before
-// the application's event loop has started).
+// Takes a replaced widget off the screen at once and deletes it from the event loop.
 void discardWidget(QWidget* w);
 
 class InitialMenuOptionsPage : public QWidget {

@@ -120,15 +120,31 @@ public:
         connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) { showRingAt(now); });
     }
 
+    ~KeyboardSupport() override {
+        if (ring() && !ring()->parent())
+            delete ring().data();
+    }
+
     static void showRingAt(QWidget* w) {
+        if (!ring() && !w)
+            return;
         if (!ring())
-            ring() = new FocusRing;
-        // Fields, buttons and cards: whatever takes the focus except the ring's own kind of helper.
-        ring()->follow(w && w != ring() ? w : nullptr);
+            ring() = new FocusRing; // a child of the focused widget's window from the first follow()
+        // Whatever has the focus: a field, button, card or menu entry. A click shows where it went
+        // by itself, so the ring is for focus that came from the keyboard or the program.
+        ring()->follow(w && w != ring() && lastReason() != Qt::MouseFocusReason ? w : nullptr);
+    }
+
+    static Qt::FocusReason& lastReason() {
+        static Qt::FocusReason r = Qt::OtherFocusReason;
+        return r;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Focus-in comes before the focus-changed signal: remember why the focus moves.
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            lastReason() = static_cast<QFocusEvent*>(event)->reason();
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
