@@ -160,11 +160,11 @@ QString FactoryResetDialog2::message() const {
 void FactoryResetDialog2::render() {
     const FactoryResetState s = m_procedure->state();
     // The procedure's messages in the window's language (an error keeps its English detail).
-    const QString text = m_procedure->message();
+    const QString shown = m_procedure->message();
     const QString& prefix = FactoryResetProcedure::messageErrorPrefix;
     const char* const context = "tarvek::FactoryResetProcedure";
-    m_message->setText(text.startsWith(prefix) ? translated(context, prefix) + text.mid(prefix.size())
-                                               : translated(context, text));
+    m_message->setText(shown.startsWith(prefix) ? translated(context, prefix) + shown.mid(prefix.size())
+                                                : translated(context, shown));
     const bool busy = s == FactoryResetState::initial || s == FactoryResetState::waitingForResponse ||
                       s == FactoryResetState::criticalSection;
     m_spinner->setVisible(busy);
