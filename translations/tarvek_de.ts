@@ -874,6 +874,49 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
 </context>
 <context>
+    <name>tarvek::FactoryResetProcedure</name>
+    <message>
+        <source>Please wait...</source>
+        <translation>Bitte warten …</translation>
+    </message>
+    <message>
+        <source>Please restart the device to complete the factory reset routine.</source>
+        <translation>Bitte starten Sie das Gerät neu, um das Zurücksetzen auf Werkseinstellungen abzuschließen.</translation>
+    </message>
+    <message>
+        <source>Device restarted. Sending final reset command...</source>
+        <translation>Gerät neu gestartet. Letzter Rücksetzbefehl wird gesendet …</translation>
+    </message>
+    <message>
+        <source>Factory reset completed successfully.</source>
+        <translation>Auf Werkseinstellungen zurückgesetzt.</translation>
+    </message>
+    <message>
+        <source>Failed to send initial factory reset command (timeout or error).</source>
+        <translation>Erster Rücksetzbefehl nicht gesendet (Zeitüberschreitung oder Fehler).</translation>
+    </message>
+    <message>
+        <source>Failed to send factory reset command.</source>
+        <translation>Rücksetzbefehl nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>No response received from device. Please check the device and try again.</source>
+        <translation>Keine Antwort vom Gerät. Bitte Gerät prüfen und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Factory reset timed out on TARVEK side, please try again.</source>
+        <translation>Zeitüberschreitung beim Zurücksetzen im TARVEK, bitte erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Factory reset failed during final step. Please check the device.</source>
+        <translation>Zurücksetzen im letzten Schritt fehlgeschlagen. Bitte Gerät prüfen.</translation>
+    </message>
+    <message>
+        <source>Error during factory reset: </source>
+        <translation>Fehler beim Zurücksetzen: </translation>
+    </message>
+</context>
+<context>
     <name>tarvek::FirmwareConfirm</name>
     <message>
         <source>Confirm Firmware Update</source>

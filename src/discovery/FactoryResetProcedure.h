@@ -36,23 +36,28 @@ public:
         int closeAfterCompletedMs = 2000; // before the listeners close after success
     };
 
-    static inline const QString messageInitial = QStringLiteral("Please wait...");
-    static inline const QString messageWaiting =
-        QStringLiteral("Please restart the device to complete the factory reset routine.");
-    static inline const QString messageCritical =
-        QStringLiteral("Device restarted. Sending final reset command...");
-    static inline const QString messageCompleted = QStringLiteral("Factory reset completed successfully.");
-    static inline const QString messageInitialTimeout =
-        QStringLiteral("Failed to send initial factory reset command (timeout or error).");
-    static inline const QString messageInitialRefused =
-        QStringLiteral("Failed to send factory reset command.");
-    static inline const QString messageNoResponse =
-        QStringLiteral("No response received from device. Please check the device and try again.");
-    static inline const QString messageDeviceTimeout =
-        QStringLiteral("Factory reset timed out on TARVEK side, please try again.");
-    static inline const QString messageFinalFailed =
-        QStringLiteral("Factory reset failed during final step. Please check the device.");
-    static inline const QString messageErrorPrefix = QStringLiteral("Error during factory reset: ");
+    // What the dialog shows (marked for the window's translation; the dialog translates them).
+    static inline const QString messageInitial =
+        QStringLiteral(QT_TRANSLATE_NOOP("tarvek::FactoryResetProcedure", "Please wait..."));
+    static inline const QString messageWaiting = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::FactoryResetProcedure", "Please restart the device to complete the factory reset routine."));
+    static inline const QString messageCritical = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::FactoryResetProcedure", "Device restarted. Sending final reset command..."));
+    static inline const QString messageCompleted = QStringLiteral(
+        QT_TRANSLATE_NOOP("tarvek::FactoryResetProcedure", "Factory reset completed successfully."));
+    static inline const QString messageInitialTimeout = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::FactoryResetProcedure", "Failed to send initial factory reset command (timeout or error)."));
+    static inline const QString messageInitialRefused = QStringLiteral(
+        QT_TRANSLATE_NOOP("tarvek::FactoryResetProcedure", "Failed to send factory reset command."));
+    static inline const QString messageNoResponse = QStringLiteral(
+        QT_TRANSLATE_NOOP("tarvek::FactoryResetProcedure",
+                          "No response received from device. Please check the device and try again."));
+    static inline const QString messageDeviceTimeout = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::FactoryResetProcedure", "Factory reset timed out on TARVEK side, please try again."));
+    static inline const QString messageFinalFailed = QStringLiteral(QT_TRANSLATE_NOOP(
+        "tarvek::FactoryResetProcedure", "Factory reset failed during final step. Please check the device."));
+    static inline const QString messageErrorPrefix =
+        QStringLiteral(QT_TRANSLATE_NOOP("tarvek::FactoryResetProcedure", "Error during factory reset: "));
 
     // entryNumber and device: the dialog's entry (the device's running number and record).
     FactoryResetProcedure(int entryNumber, DeviceInfo device, Timings timings, QObject* parent = nullptr);

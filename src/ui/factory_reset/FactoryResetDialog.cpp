@@ -3,6 +3,7 @@
 #include "common/DeviceTexts.h"
 #include "coupler/Tarvek.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/Language.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
 #include "ui/widgets/BlinkLedButton.h"
@@ -158,7 +159,12 @@ QString FactoryResetDialog2::message() const {
 
 void FactoryResetDialog2::render() {
     const FactoryResetState s = m_procedure->state();
-    m_message->setText(m_procedure->message());
+    // The procedure's messages in the window's language (an error keeps its English detail).
+    const QString shown = m_procedure->message();
+    const QString& prefix = FactoryResetProcedure::messageErrorPrefix;
+    const char* const context = "tarvek::FactoryResetProcedure";
+    m_message->setText(shown.startsWith(prefix) ? translated(context, prefix) + shown.mid(prefix.size())
+                                                : translated(context, shown));
     const bool busy = s == FactoryResetState::initial || s == FactoryResetState::waitingForResponse ||
                       s == FactoryResetState::criticalSection;
     m_spinner->setVisible(busy);
