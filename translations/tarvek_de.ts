@@ -40,14 +40,17 @@
     </message>
 </context>
 <context>
+    <name>FileDialogs</name>
+    <message>
+        <source>Will be saved as: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FirmwareImage</name>
     <message>
         <source>No file selected</source>
         <translation>Keine Datei gewählt</translation>
-    </message>
-    <message>
-        <source>Invalid firmware file: too large (%1 pages; at most %2)</source>
-        <translation>Ungültige Firmware-Datei: zu groß (%1 Seiten; höchstens %2)</translation>
     </message>
     <message>
         <source>Invalid firmware file: Invalid version</source>
@@ -60,6 +63,30 @@
     <message>
         <source>Bin file imported: </source>
         <translation>Firmware-Datei geladen: </translation>
+    </message>
+    <message>
+        <source>%1 bytes (%2 MiB)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is too short: it has %1 bytes; a firmware image has at least %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file has no TARVEK firmware header (&quot;TAR&quot; and the version at byte %1): it is not a firmware image for this coupler.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid firmware file: too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is too large: it has %1; the coupler takes at most %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file has a firmware header but not the TARVEK signature: it is not a signed image for this coupler.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -453,6 +480,314 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     </message>
 </context>
 <context>
+    <name>tarvek::CheckoutMarkDialog</name>
+    <message>
+        <source>Note (optional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pass</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tarvek::CheckoutNameDialog</name>
+    <message>
+        <source>Your Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your name is recorded with every point you mark in this checkout.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished">OK</translation>
+    </message>
+</context>
+<context>
+    <name>tarvek::CheckoutPanel</name>
+    <message>
+        <source>Import I/O List…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Checkout…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume Checkout…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import I/O List failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Checkout failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume Checkout failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checkout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show unchecked only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold forced outputs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unticked, the forced outputs are released before the next output is forced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Report…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End Checkout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Report failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note (optional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pass</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation type="unfinished">Ausblenden</translation>
+    </message>
+    <message>
+        <source>The checkout file %1 could not be written: %2. The last changes are lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mark…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pass, Fail or Skip this point with a note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marking the point failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checkout not resumed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 checked · %3 failed · %4 skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>passed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unchecked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> · %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>flagged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The checkout file could not be written: %1. The changes are kept in this window and written with the next change; the file holds the record up to its last complete write.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 forced to %2 (was %3): seen at the field?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not released, so nothing else is forced: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station file not read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds other modules (%2) than the coupler (%3); no checkout was started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Checkout File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checkout files (*.json)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checkout not started: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checkout started: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume Checkout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checkout files (*.json);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished">OK</translation>
+    </message>
+    <message>
+        <source>Checkout resumed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF files (*.pdf);;HTML files (*.html);;CSV files (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a file name ending in .pdf, .html or .csv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Report not written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Report written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>tarvek::CheckoutStartDialog</name>
+    <message>
+        <source>Start Checkout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every point of the I/O list starts unchecked. Each change is written to the checkout file at once.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none: the station as read from the coupler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The station file&apos;s SHA-256 is recorded with the checkout.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station files (*.tarvek);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choosing the station file failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>tarvek::ConfigScreenBuilderWidget</name>
     <message>
         <source>Burnout Detection</source>
@@ -529,6 +864,22 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     <message>
         <source>Channel %1:</source>
         <translation>Kanal %1:</translation>
+    </message>
+    <message>
+        <source>This module converts channels from channel 1 up without gaps: unticking a channel also unticks the channels after it, ticking one ticks those before it. Channel 1 is always on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel 1 is always on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>always on</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -725,6 +1076,10 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
         <source>32 bits</source>
         <translation>32 Bit</translation>
     </message>
+    <message>
+        <source>Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>tarvek::DeviceCard</name>
@@ -763,6 +1118,26 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     <message>
         <source>Factory Reset</source>
         <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>Connect to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads the station of this coupler and shows it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Identify %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blinks the coupler&apos;s LED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Factory reset %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -813,6 +1188,39 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Slot %1 / %2 Enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished">Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished">Nein</translation>
+    </message>
+    <message>
+        <source>%1: %2
+%3: %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the whole list to the clipboard</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1162,6 +1570,42 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
         <source>Error getting system status: </source>
         <translation>Systemstatus nicht lesbar: </translation>
     </message>
+    <message>
+        <source>The coupler&apos;s IPv4 address; Enter connects to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to the address typed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to restart with %2 and answer discovery…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 answers again and reports %2: the update took.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 answers again but reports %2, not %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has not answered discovery within %2 s after the update.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select %1, %2 for &quot;Update Firmware on Selected…&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Factory reset the coupler at the address typed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looks up the coupler at the address typed and blinks its LED</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>tarvek::IoCfgPage</name>
@@ -1300,6 +1744,34 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
         <source>&lt;b&gt;Status&lt;/b&gt;</source>
         <translation>&lt;b&gt;Status&lt;/b&gt;</translation>
     </message>
+    <message>
+        <source>Ticked: forced to 1. Untick to release the output.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force this output to 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write back the value this output had before it was forced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forced to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not released: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>tarvek::IoConfigRules</name>
@@ -1313,10 +1785,55 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
 </context>
 <context>
+    <name>tarvek::IoTags</name>
+    <message>
+        <source>I/O list not imported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import I/O List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>I/O list imported: %n tag(s) from %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>I/O list not imported: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 was not imported; nothing changed:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished">OK</translation>
+    </message>
+</context>
+<context>
     <name>tarvek::IoTrendPlot</name>
     <message>
         <source>now</source>
         <translation>jetzt</translation>
+    </message>
+    <message>
+        <source>stale</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1388,6 +1905,46 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
     <message>
         <source>  Export Map</source>
         <translation>  Tabelle exportieren</translation>
+    </message>
+    <message>
+        <source>Import I/O List…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Map with Tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export the Modbus mapping with the I/O list&apos;s tags to a CSV file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import I/O List failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Map with Tags failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import an I/O list first: the map has no tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save CSV file</source>
+        <translation type="unfinished">CSV-Datei speichern</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map with tags not written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map with tags exported: %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1619,6 +2176,26 @@ Die Einstellungen des Kopplers werden angezeigt und bearbeitet, solange er verbu
         <source>  Configure</source>
         <translation>  Konfigurieren</translation>
     </message>
+    <message>
+        <source>(no alias)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exported to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>tarvek::MyHomePageActions</name>
@@ -1768,6 +2345,10 @@ Möchten Sie DHCP jetzt ausschalten und eine feste IP-Adresse einstellen?</trans
     <message>
         <source>  Update Firmware</source>
         <translation>  Firmware aktualisieren</translation>
+    </message>
+    <message>
+        <source>Not accepted: %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
