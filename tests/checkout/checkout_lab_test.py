@@ -188,7 +188,7 @@ def run(tool, sim_exe, work):
     first.passed("LS-101")
     sim.command("set 1 3 0")
     first.passed("LS-103")
-    sim.command("set 4 3 900")
+    sim.command("set 4 3 9000")
     first.passed("FT-403")
     check(True, "inputs toggled through the simulator passed by themselves")
     sim.kill()
