@@ -553,7 +553,7 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     </message>
     <message>
         <source>show unchecked only</source>
-        <translation>nur ungeprüfte zeigen</translation>
+        <translation>nur ungeprüfte</translation>
     </message>
     <message>
         <source>Hold forced outputs</source>
@@ -637,7 +637,7 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     </message>
     <message>
         <source>no tag</source>
-        <translation>kein Kennzeichen</translation>
+        <translation>kein TAG</translation>
     </message>
     <message>
         <source> · %1</source>
@@ -1078,7 +1078,7 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Tag</source>
-        <translation>Kennzeichen</translation>
+        <translation>TAG</translation>
     </message>
 </context>
 <context>
@@ -1802,8 +1802,8 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     <message numerus="yes">
         <source>I/O list imported: %n tag(s) from %1</source>
         <translation>
-            <numerusform>E/A-Liste importiert: %n Kennzeichen aus %1</numerusform>
-            <numerusform>E/A-Liste importiert: %n Kennzeichen aus %1</numerusform>
+            <numerusform>E/A-Liste importiert: %n TAG aus %1</numerusform>
+            <numerusform>E/A-Liste importiert: %n TAGs aus %1</numerusform>
         </translation>
     </message>
     <message>
@@ -1913,11 +1913,11 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
     </message>
     <message>
         <source>Export Map with Tags</source>
-        <translation>Tabelle mit Kennzeichen exportieren</translation>
+        <translation>Tabelle mit TAGs exportieren</translation>
     </message>
     <message>
         <source>Export the Modbus mapping with the I/O list&apos;s tags to a CSV file</source>
-        <translation>Modbus-Registertabelle mit den Kennzeichen der E/A-Liste als CSV-Datei exportieren</translation>
+        <translation>Modbus-Registertabelle mit den TAGs der E/A-Liste als CSV-Datei exportieren</translation>
     </message>
     <message>
         <source>Import I/O List failed</source>
@@ -1925,11 +1925,11 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
     </message>
     <message>
         <source>Export Map with Tags failed</source>
-        <translation>Export der Tabelle mit Kennzeichen fehlgeschlagen</translation>
+        <translation>Export der Tabelle mit TAGs fehlgeschlagen</translation>
     </message>
     <message>
         <source>Import an I/O list first: the map has no tags</source>
-        <translation>Zuerst eine E/A-Liste importieren: Die Tabelle hat keine Kennzeichen</translation>
+        <translation>Zuerst eine E/A-Liste importieren: Die Tabelle hat keine TAGs</translation>
     </message>
     <message>
         <source>Save CSV file</source>
@@ -1941,11 +1941,11 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
     </message>
     <message>
         <source>Map with tags not written: %1</source>
-        <translation>Tabelle mit Kennzeichen nicht geschrieben: %1</translation>
+        <translation>Tabelle mit TAGs nicht geschrieben: %1</translation>
     </message>
     <message>
         <source>Map with tags exported: %1</source>
-        <translation>Tabelle mit Kennzeichen exportiert: %1</translation>
+        <translation>Tabelle mit TAGs exportiert: %1</translation>
     </message>
 </context>
 <context>
