@@ -43,7 +43,7 @@
     <name>FileDialogs</name>
     <message>
         <source>Will be saved as: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird gespeichert als: %1</translation>
     </message>
 </context>
 <context>
@@ -66,27 +66,27 @@
     </message>
     <message>
         <source>%1 bytes (%2 MiB)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Byte (%2 MiB)</translation>
     </message>
     <message>
         <source>The file is too short: it has %1 bytes; a firmware image has at least %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist zu kurz: Sie hat %1 Byte; ein Firmware-Image hat mindestens %2.</translation>
     </message>
     <message>
         <source>The file has no TARVEK firmware header (&quot;TAR&quot; and the version at byte %1): it is not a firmware image for this coupler.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei hat keinen TARVEK-Firmware-Header („TAR“ und die Version an Byte %1): Sie ist kein Firmware-Image für diesen Koppler.</translation>
     </message>
     <message>
         <source>Invalid firmware file: too large</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Firmware-Datei: zu groß</translation>
     </message>
     <message>
         <source>The file is too large: it has %1; the coupler takes at most %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist zu groß: Sie hat %1; der Koppler nimmt höchstens %2 an.</translation>
     </message>
     <message>
         <source>The file has a firmware header but not the TARVEK signature: it is not a signed image for this coupler.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei hat einen Firmware-Header, aber nicht die TARVEK-Signatur: Sie ist kein signiertes Image für diesen Koppler.</translation>
     </message>
 </context>
 <context>
@@ -483,308 +483,308 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     <name>tarvek::CheckoutMarkDialog</name>
     <message>
         <source>Note (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bemerkung (optional)</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>Überspringen</translation>
     </message>
     <message>
         <source>Fail</source>
-        <translation type="unfinished"></translation>
+        <translation>n. i. O.</translation>
     </message>
     <message>
         <source>Pass</source>
-        <translation type="unfinished"></translation>
+        <translation>i. O.</translation>
     </message>
 </context>
 <context>
     <name>tarvek::CheckoutNameDialog</name>
     <message>
         <source>Your Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Name</translation>
     </message>
     <message>
         <source>Your name is recorded with every point you mark in this checkout.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Name wird mit jedem Punkt gespeichert, den Sie in dieser Prüfung bewerten.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>tarvek::CheckoutPanel</name>
     <message>
         <source>Import I/O List…</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Liste importieren…</translation>
     </message>
     <message>
         <source>Start Checkout…</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung starten…</translation>
     </message>
     <message>
         <source>Resume Checkout…</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung fortsetzen…</translation>
     </message>
     <message>
         <source>Import I/O List failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Import der E/A-Liste fehlgeschlagen</translation>
     </message>
     <message>
         <source>Start Checkout failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Start der Prüfung fehlgeschlagen</translation>
     </message>
     <message>
         <source>Resume Checkout failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortsetzen der Prüfung fehlgeschlagen</translation>
     </message>
     <message>
         <source>Checkout</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung</translation>
     </message>
     <message>
         <source>show unchecked only</source>
-        <translation type="unfinished"></translation>
+        <translation>nur ungeprüfte</translation>
     </message>
     <message>
         <source>Hold forced outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>Erzwungene Ausgänge halten</translation>
     </message>
     <message>
         <source>Unticked, the forced outputs are released before the next output is forced</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht angehakt: Erzwungene Ausgänge werden freigegeben, bevor der nächste Ausgang erzwungen wird</translation>
     </message>
     <message>
         <source>Export Report…</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll exportieren…</translation>
     </message>
     <message>
         <source>End Checkout</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung beenden</translation>
     </message>
     <message>
         <source>Export Report failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Export des Protokolls fehlgeschlagen</translation>
     </message>
     <message>
         <source>Note (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bemerkung (optional)</translation>
     </message>
     <message>
         <source>Fail</source>
-        <translation type="unfinished"></translation>
+        <translation>n. i. O.</translation>
     </message>
     <message>
         <source>Pass</source>
-        <translation type="unfinished"></translation>
+        <translation>i. O.</translation>
     </message>
     <message>
         <source>Dismiss</source>
-        <translation type="unfinished">Ausblenden</translation>
+        <translation>Ausblenden</translation>
     </message>
     <message>
         <source>The checkout file %1 could not be written: %2. The last changes are lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Prüfdatei %1 konnte nicht geschrieben werden: %2. Die letzten Änderungen sind verloren.</translation>
     </message>
     <message>
         <source>Mark…</source>
-        <translation type="unfinished"></translation>
+        <translation>Bewerten…</translation>
     </message>
     <message>
         <source>Pass, Fail or Skip this point with a note</source>
-        <translation type="unfinished"></translation>
+        <translation>Diesen Punkt mit Bemerkung als i. O., n. i. O. oder übersprungen bewerten</translation>
     </message>
     <message>
         <source>Marking the point failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Bewerten des Punkts fehlgeschlagen</translation>
     </message>
     <message>
         <source>Checkout not resumed</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung nicht fortgesetzt</translation>
     </message>
     <message>
         <source>%1 of %2 checked · %3 failed · %4 skipped</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2 geprüft · %3 n. i. O. · %4 übersprungen</translation>
     </message>
     <message>
         <source>passed</source>
-        <translation type="unfinished"></translation>
+        <translation>i. O.</translation>
     </message>
     <message>
         <source>failed</source>
-        <translation type="unfinished"></translation>
+        <translation>n. i. O.</translation>
     </message>
     <message>
         <source>skipped</source>
-        <translation type="unfinished"></translation>
+        <translation>übersprungen</translation>
     </message>
     <message>
         <source>unchecked</source>
-        <translation type="unfinished"></translation>
+        <translation>ungeprüft</translation>
     </message>
     <message>
         <source>%1 · %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · %2</translation>
     </message>
     <message>
         <source>no tag</source>
-        <translation type="unfinished"></translation>
+        <translation>kein TAG</translation>
     </message>
     <message>
         <source> · %1</source>
-        <translation type="unfinished"></translation>
+        <translation> · %1</translation>
     </message>
     <message>
         <source>flagged</source>
-        <translation type="unfinished"></translation>
+        <translation>markiert</translation>
     </message>
     <message>
         <source>%1, %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, %2</translation>
     </message>
     <message>
         <source>Note: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Bemerkung: %1</translation>
     </message>
     <message>
         <source>The checkout file could not be written: %1. The changes are kept in this window and written with the next change; the file holds the record up to its last complete write.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Prüfdatei konnte nicht geschrieben werden: %1. Die Änderungen bleiben in diesem Fenster erhalten und werden mit der nächsten Änderung geschrieben; die Datei enthält den Stand bis zum letzten vollständigen Schreiben.</translation>
     </message>
     <message>
         <source>%1 forced to %2 (was %3): seen at the field?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 auf %2 erzwungen (vorher %3): im Feld gesehen?</translation>
     </message>
     <message>
         <source>Not released, so nothing else is forced: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht freigegeben, daher wird nichts weiter erzwungen: %1</translation>
     </message>
     <message>
         <source>Station file not read: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Stationsdatei nicht gelesen: %1</translation>
     </message>
     <message>
         <source>%1 holds other modules (%2) than the coupler (%3); no checkout was started</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 enthält andere Module (%2) als der Koppler (%3); keine Prüfung gestartet</translation>
     </message>
     <message>
         <source>Save Checkout File</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfdatei speichern</translation>
     </message>
     <message>
         <source>Checkout files (*.json)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfdateien (*.json)</translation>
     </message>
     <message>
         <source>Checkout not started: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung nicht gestartet: %1</translation>
     </message>
     <message>
         <source>Checkout started: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung gestartet: %1</translation>
     </message>
     <message>
         <source>Resume Checkout</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung fortsetzen</translation>
     </message>
     <message>
         <source>Checkout files (*.json);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfdateien (*.json);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Checkout resumed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung fortgesetzt: %1</translation>
     </message>
     <message>
         <source>Export Report</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll exportieren</translation>
     </message>
     <message>
         <source>PDF files (*.pdf);;HTML files (*.html);;CSV files (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF-Dateien (*.pdf);;HTML-Dateien (*.html);;CSV-Dateien (*.csv)</translation>
     </message>
     <message>
         <source>Choose a file name ending in .pdf, .html or .csv</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie einen Dateinamen mit der Endung .pdf, .html oder .csv</translation>
     </message>
     <message>
         <source>Report not written: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll nicht geschrieben: %1</translation>
     </message>
     <message>
         <source>Report written: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll geschrieben: %1</translation>
     </message>
 </context>
 <context>
     <name>tarvek::CheckoutStartDialog</name>
     <message>
         <source>Start Checkout</source>
-        <translation type="unfinished"></translation>
+        <translation>Prüfung starten</translation>
     </message>
     <message>
         <source>Every point of the I/O list starts unchecked. Each change is written to the checkout file at once.</source>
-        <translation type="unfinished"></translation>
+        <translation>Jeder Punkt der E/A-Liste beginnt ungeprüft. Jede Änderung wird sofort in die Prüfdatei geschrieben.</translation>
     </message>
     <message>
         <source>none: the station as read from the coupler</source>
-        <translation type="unfinished"></translation>
+        <translation>keine: die Station, wie sie aus dem Koppler gelesen wurde</translation>
     </message>
     <message>
         <source>Choose…</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen…</translation>
     </message>
     <message>
         <source>Your name</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Name</translation>
     </message>
     <message>
         <source>Plant</source>
-        <translation type="unfinished"></translation>
+        <translation>Anlage</translation>
     </message>
     <message>
         <source>Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Projekt</translation>
     </message>
     <message>
         <source>Station file</source>
-        <translation type="unfinished"></translation>
+        <translation>Stationsdatei</translation>
     </message>
     <message>
         <source>The station file&apos;s SHA-256 is recorded with the checkout.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der SHA-256-Wert der Stationsdatei wird mit der Prüfung gespeichert.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Starten</translation>
     </message>
     <message>
         <source>Station File</source>
-        <translation type="unfinished"></translation>
+        <translation>Stationsdatei</translation>
     </message>
     <message>
         <source>Station files (*.tarvek);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Stationsdateien (*.tarvek);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Choosing the station file failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswahl der Stationsdatei fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -867,19 +867,19 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
     </message>
     <message>
         <source>This module converts channels from channel 1 up without gaps: unticking a channel also unticks the channels after it, ticking one ticks those before it. Channel 1 is always on.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Modul wandelt die Kanäle lückenlos ab Kanal 1 um: Wird ein Kanal abgewählt, werden auch die folgenden abgewählt; wird einer angehakt, werden die vorherigen mit angehakt. Kanal 1 ist immer eingeschaltet.</translation>
     </message>
     <message>
         <source>%1 enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 eingeschaltet</translation>
     </message>
     <message>
         <source>Channel 1 is always on</source>
-        <translation type="unfinished"></translation>
+        <translation>Kanal 1 ist immer eingeschaltet</translation>
     </message>
     <message>
         <source>always on</source>
-        <translation type="unfinished"></translation>
+        <translation>immer ein</translation>
     </message>
 </context>
 <context>
@@ -1078,7 +1078,7 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Tag</source>
-        <translation type="unfinished"></translation>
+        <translation>TAG</translation>
     </message>
 </context>
 <context>
@@ -1121,23 +1121,23 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Connect to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit %1 verbinden</translation>
     </message>
     <message>
         <source>Reads the station of this coupler and shows it</source>
-        <translation type="unfinished"></translation>
+        <translation>Liest die Station dieses Kopplers und zeigt sie an</translation>
     </message>
     <message>
         <source>Identify %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 identifizieren</translation>
     </message>
     <message>
         <source>Blinks the coupler&apos;s LED</source>
-        <translation type="unfinished"></translation>
+        <translation>Lässt die LED des Kopplers blinken</translation>
     </message>
     <message>
         <source>Factory reset %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 auf Werkseinstellungen zurücksetzen</translation>
     </message>
 </context>
 <context>
@@ -1191,36 +1191,37 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Slot %1 / %2 Enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>Steckplatz %1 / %2 eingeschaltet</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished">Ja</translation>
+        <translation>Ja</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished">Nein</translation>
+        <translation>Nein</translation>
     </message>
     <message>
         <source>%1: %2
 %3: %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2
+%3: %4</translation>
     </message>
     <message>
         <source>From</source>
-        <translation type="unfinished"></translation>
+        <translation>Von</translation>
     </message>
     <message>
         <source>To</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Copy the whole list to the clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>Die ganze Liste in die Zwischenablage kopieren</translation>
     </message>
 </context>
 <context>
@@ -1572,39 +1573,39 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>The coupler&apos;s IPv4 address; Enter connects to it</source>
-        <translation type="unfinished"></translation>
+        <translation>IPv4-Adresse des Kopplers; die Eingabetaste verbindet</translation>
     </message>
     <message>
         <source>Connect to the address typed</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit der eingegebenen Adresse verbinden</translation>
     </message>
     <message>
         <source>Waiting for %1 to restart with %2 and answer discovery…</source>
-        <translation type="unfinished"></translation>
+        <translation>Warte, bis %1 mit %2 neu startet und auf die Gerätesuche antwortet…</translation>
     </message>
     <message>
         <source>%1 answers again and reports %2: the update took.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 antwortet wieder und meldet %2: Die Aktualisierung war erfolgreich.</translation>
     </message>
     <message>
         <source>%1 answers again but reports %2, not %3.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 antwortet wieder, meldet aber %2 statt %3.</translation>
     </message>
     <message>
         <source>%1 has not answered discovery within %2 s after the update.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat innerhalb von %2 s nach der Aktualisierung nicht auf die Gerätesuche geantwortet.</translation>
     </message>
     <message>
         <source>Select %1, %2 for &quot;Update Firmware on Selected…&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, %2 für „Firmware der ausgewählten aktualisieren…“ auswählen</translation>
     </message>
     <message>
         <source>Factory reset the coupler at the address typed</source>
-        <translation type="unfinished"></translation>
+        <translation>Koppler unter der eingegebenen Adresse auf Werkseinstellungen zurücksetzen</translation>
     </message>
     <message>
         <source>Looks up the coupler at the address typed and blinks its LED</source>
-        <translation type="unfinished"></translation>
+        <translation>Sucht den Koppler unter der eingegebenen Adresse und lässt seine LED blinken</translation>
     </message>
 </context>
 <context>
@@ -1746,31 +1747,31 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>Ticked: forced to 1. Untick to release the output.</source>
-        <translation type="unfinished"></translation>
+        <translation>Angehakt: auf 1 erzwungen. Haken entfernen gibt den Ausgang frei.</translation>
     </message>
     <message>
         <source>Force 0</source>
-        <translation type="unfinished"></translation>
+        <translation>0 erzwingen</translation>
     </message>
     <message>
         <source>Force this output to 0</source>
-        <translation type="unfinished"></translation>
+        <translation>Diesen Ausgang auf 0 erzwingen</translation>
     </message>
     <message>
         <source>Release</source>
-        <translation type="unfinished"></translation>
+        <translation>Freigeben</translation>
     </message>
     <message>
         <source>Write back the value this output had before it was forced</source>
-        <translation type="unfinished"></translation>
+        <translation>Den Wert zurückschreiben, den dieser Ausgang vor dem Erzwingen hatte</translation>
     </message>
     <message>
         <source>Forced to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Erzwungen auf %1</translation>
     </message>
     <message>
         <source>Not released: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht freigegeben: %1</translation>
     </message>
 </context>
 <context>
@@ -1788,41 +1789,41 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     <name>tarvek::IoTags</name>
     <message>
         <source>I/O list not imported</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Liste nicht importiert</translation>
     </message>
     <message>
         <source>Import I/O List</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Liste importieren</translation>
     </message>
     <message>
         <source>CSV files (*.csv);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV-Dateien (*.csv);;Alle Dateien (*)</translation>
     </message>
     <message numerus="yes">
         <source>I/O list imported: %n tag(s) from %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>E/A-Liste importiert: %n TAG aus %1</numerusform>
+            <numerusform>E/A-Liste importiert: %n TAGs aus %1</numerusform>
         </translation>
     </message>
     <message>
         <source>I/O list not imported: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Liste nicht importiert: %1</translation>
     </message>
     <message numerus="yes">
         <source>… and %n more</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>… und %n weitere Meldung</numerusform>
+            <numerusform>… und %n weitere Meldungen</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 was not imported; nothing changed:</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde nicht importiert; nichts wurde geändert:</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -1833,7 +1834,7 @@ Das Gerät trennt die Verbindung, wenn Keepalive dreimal fehlschlägt (3 Sekunde
     </message>
     <message>
         <source>stale</source>
-        <translation type="unfinished"></translation>
+        <translation>veraltet</translation>
     </message>
 </context>
 <context>
@@ -1908,43 +1909,43 @@ Steht die direkte Verbindung (z. B. über einen USB-Ethernet-Adapter), kopieren 
     </message>
     <message>
         <source>Import I/O List…</source>
-        <translation type="unfinished"></translation>
+        <translation>E/A-Liste importieren…</translation>
     </message>
     <message>
         <source>Export Map with Tags</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabelle mit TAGs exportieren</translation>
     </message>
     <message>
         <source>Export the Modbus mapping with the I/O list&apos;s tags to a CSV file</source>
-        <translation type="unfinished"></translation>
+        <translation>Modbus-Registertabelle mit den TAGs der E/A-Liste als CSV-Datei exportieren</translation>
     </message>
     <message>
         <source>Import I/O List failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Import der E/A-Liste fehlgeschlagen</translation>
     </message>
     <message>
         <source>Export Map with Tags failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Export der Tabelle mit TAGs fehlgeschlagen</translation>
     </message>
     <message>
         <source>Import an I/O list first: the map has no tags</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuerst eine E/A-Liste importieren: Die Tabelle hat keine TAGs</translation>
     </message>
     <message>
         <source>Save CSV file</source>
-        <translation type="unfinished">CSV-Datei speichern</translation>
+        <translation>CSV-Datei speichern</translation>
     </message>
     <message>
         <source>CSV files (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV-Dateien (*.csv)</translation>
     </message>
     <message>
         <source>Map with tags not written: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabelle mit TAGs nicht geschrieben: %1</translation>
     </message>
     <message>
         <source>Map with tags exported: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabelle mit TAGs exportiert: %1</translation>
     </message>
 </context>
 <context>
@@ -2178,23 +2179,23 @@ Die Einstellungen des Kopplers werden angezeigt und bearbeitet, solange er verbu
     </message>
     <message>
         <source>(no alias)</source>
-        <translation type="unfinished"></translation>
+        <translation>(kein Name)</translation>
     </message>
     <message>
         <source>Online</source>
-        <translation type="unfinished"></translation>
+        <translation>Online</translation>
     </message>
     <message>
         <source>exported to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>exportiert nach %1</translation>
     </message>
     <message>
         <source>Offline</source>
-        <translation type="unfinished"></translation>
+        <translation>Offline</translation>
     </message>
     <message>
         <source>not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>nicht gespeichert</translation>
     </message>
 </context>
 <context>
@@ -2348,7 +2349,7 @@ Möchten Sie DHCP jetzt ausschalten und eine feste IP-Adresse einstellen?</trans
     </message>
     <message>
         <source>Not accepted: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht angenommen: %1</translation>
     </message>
 </context>
 </TS>
