@@ -727,6 +727,10 @@ gehen die analogen Ausgänge auf die hier eingestellten Werte</translation>
         <source>Report written: %1</source>
         <translation>Protokoll geschrieben: %1</translation>
     </message>
+    <message>
+        <source>The checkout file %1 could not be written: %2. The checkout was saved to %3 instead; resume from that file.</source>
+        <translation>Die Prüfdatei %1 konnte nicht geschrieben werden: %2. Die Prüfung wurde stattdessen in %3 gespeichert; dort fortsetzen.</translation>
+    </message>
 </context>
 <context>
     <name>tarvek::CheckoutStartDialog</name>

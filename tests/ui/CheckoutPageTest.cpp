@@ -17,6 +17,7 @@
 #include "ui/iocheck/IoCheckPage.h"
 #include "ui/modbus_map/DescriptorTable.h"
 #include "ui/modbus_map/MbMapPage.h"
+#include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/Toast.h"
@@ -291,7 +292,30 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(panel->session()->save(), std::nullopt);
     EXPECT_EQ(checkout::checkoutToJson(checkout::readCheckoutFile(file)),
               checkout::checkoutToJson(panel->session()->checkout()));
-    delete page;
+
+    // Closed while its file still cannot be written: the checkout is kept beside the window's
+    // settings, not lost.
+    {
+        QWidget window;
+        AppSettings settings(dir.filePath(QStringLiteral("config/tarvek-configurator.conf")), &window);
+        page->setParent(&window);
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray savedBytes = saved.readAll();
+        saved.close();
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        DialogHooks::setNextAnswer([](QDialog* d) { d->done(CheckoutMarkDialog::skipResult); });
+        runTask(panel->markPoint(pointIndex(*page, 1, 2, false)));
+        ASSERT_TRUE(panel->session()->saveError().has_value());
+        const auto kept = checkout::checkoutToJson(panel->session()->checkout());
+        delete page;
+        const QDir rescued(dir.filePath(QStringLiteral("config/rescued-checkouts")));
+        const QStringList files = rescued.entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+        EXPECT_EQ(checkout::checkoutToJson(checkout::readCheckoutFile(rescued.filePath(files[0]))), kept);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeFile(file, savedBytes);
+    }
 
     // Another station: resuming is refused with the differences.
     screens_test::SimStationFixture other({"TK-101", "TK-201"});

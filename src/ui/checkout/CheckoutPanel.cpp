@@ -21,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -219,9 +221,23 @@ CheckoutPanel::~CheckoutPanel() {
     // A change whose write failed is tried once more; what still fails is told on the window.
     if (m_session && m_session->saveError()) {
         if (const auto error = m_session->save()) {
+            // Kept elsewhere rather than lost: the record of the day is what the checkout is for.
+            QString rescued;
+            if (!m_rescueDir.isEmpty() && QDir().mkpath(m_rescueDir)) {
+                const QString path =
+                    m_rescueDir + QLatin1Char('/') +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
+                    QFileInfo(m_session->path()).fileName();
+                if (!checkout::writeCheckoutFile(path, m_session->checkout()))
+                    rescued = path;
+            }
             const QString text =
-                tr("The checkout file %1 could not be written: %2. The last changes are lost.")
-                    .arg(m_session->path(), *error);
+                rescued.isEmpty()
+                    ? tr("The checkout file %1 could not be written: %2. The last changes are lost.")
+                          .arg(m_session->path(), *error)
+                    : tr("The checkout file %1 could not be written: %2. The checkout was saved to %3 "
+                         "instead; resume from that file.")
+                          .arg(m_session->path(), *error, rescued);
             diagLog(text);
             // Queued: the window itself may be going.
             QPointer<QWidget> w = window() != this && window() != &m_page ? window() : nullptr;
@@ -451,6 +467,9 @@ void CheckoutPanel::showSaveError(const QString& error) {
     diagLog(text);
     m_error->setText(text);
     m_errorBar->show();
+    // Found now, while the window is whole: the screen may close before the file can be written.
+    if (const AppSettings* settings = AppSettings::find(this))
+        m_rescueDir = QFileInfo(settings->filePath()).absolutePath() + QStringLiteral("/rescued-checkouts");
 }
 
 void CheckoutPanel::snapshotTaken(const iocheck::IoSnapshot& snapshot) {

@@ -87,6 +87,9 @@ private:
     IoCheckPage& m_page;
     Tarvek& m_coupler;
     std::optional<checkout::CheckoutSession> m_session;
+    // Where a checkout whose own file cannot be written is kept when the screen closes (beside
+    // the window's settings, found when a write first fails; empty without them).
+    QString m_rescueDir;
     std::vector<Cell> m_cells;             // as the I/O check's points
     std::vector<bool> m_hidden;            // rows the filter hides now
     std::vector<iocheck::IoForce> m_known; // the forces as last seen
