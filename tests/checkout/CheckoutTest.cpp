@@ -6,6 +6,7 @@
 #include "checkout/CheckoutReport.h"
 #include "checkout/CheckoutSession.h"
 
+#include "FileSizeLimit.h"
 #include "coupler/Tarvek.h"
 #include "modules/CreateSlot.h"
 
@@ -103,28 +104,7 @@ struct Snapshots {
     }
 };
 
-// Sets this process's file-size limit while the object lives (SIGXFSZ ignored: writes fail
-// with EFBIG), the way a full disk refuses the bytes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
+using testsupport::FileSizeLimit;
 
 struct Fixture {
     Tarvek coupler;
