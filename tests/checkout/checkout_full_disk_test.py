@@ -88,6 +88,8 @@ def inside(tool, sim_exe, disk):
         fail("no event: %s (stderr: %s)" % (what, errors))
 
     wait(lambda e: e["event"] == "started", "started")
+    # The sensor is toggled once the tool has seen it in its resting state (its first snapshot).
+    wait(lambda e: e["event"] == "observed" and e["tag"] == "LS-101", "LS-101 seen off")
     command("set 1 1 1")
     wait(lambda e: e["event"] == "passed" and e["tag"] == "LS-101", "LS-101 passed")
     with open(out, "rb") as f:
