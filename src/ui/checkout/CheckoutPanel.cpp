@@ -228,7 +228,9 @@ CheckoutPanel::~CheckoutPanel() {
                     m_rescueDir + QLatin1Char('/') +
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
                     QFileInfo(m_session->path()).fileName();
-                if (!checkout::writeCheckoutFile(path, m_session->checkout()))
+                if (const auto failed = checkout::writeCheckoutFile(path, m_session->checkout()))
+                    diagLog(QStringLiteral("The checkout could not be kept in %1 either: %2").arg(path, *failed));
+                else
                     rescued = path;
             }
             const QString text =
