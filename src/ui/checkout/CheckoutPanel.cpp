@@ -229,7 +229,8 @@ CheckoutPanel::~CheckoutPanel() {
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
                     QFileInfo(m_session->path()).fileName();
                 if (const auto failed = checkout::writeCheckoutFile(path, m_session->checkout()))
-                    diagLog(QStringLiteral("The checkout could not be kept in %1 either: %2").arg(path, *failed));
+                    diagLog(
+                        QStringLiteral("The checkout could not be kept in %1 either: %2").arg(path, *failed));
                 else
                     rescued = path;
             }
