@@ -1,10 +1,13 @@
 #include "checkout/Checkout.h"
 
+#include "compare/StationSource.h"
+
 #include "coupler/CouplerTexts.h"
 #include "coupler/Tarvek.h"
 #include "modules/Slot.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -94,6 +97,32 @@ QString sha256Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+QStringList stationModules(const Tarvek& coupler) {
+    QStringList modules;
+    for (const auto& slot : coupler.slots)
+        modules << slot->name();
+    return modules;
+}
+
+StationFileDiffers::StationFileDiffers(QStringList fileModules, QStringList couplerModules)
+    : TarvekException(
+          QStringLiteral("The station file holds other modules (%1) than the coupler (%2)")
+              .arg(fileModules.join(QStringLiteral(", ")), couplerModules.join(QStringLiteral(", ")))),
+      m_fileModules(std::move(fileModules)), m_couplerModules(std::move(couplerModules)) {}
+
+QByteArray readStationFileFor(const QString& path, const Tarvek& coupler) {
+    Tarvek fromFile;
+    const compare::LoadResult loaded = compare::loadStationFile(fromFile, path);
+    if (!loaded.ok)
+        throw TarvekException(loaded.error);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TarvekException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (stationModules(fromFile) != stationModules(coupler))
+        throw StationFileDiffers(stationModules(fromFile), stationModules(coupler));
+    return file.readAll();
+}
+
 Checkout newCheckout(const Tarvek& coupler, const IoList& list,
                      const std::optional<QByteArray>& stationFileBytes, const QString& stationFileName) {
     const iocheck::IoPointList points = iocheck::buildIoPointList(coupler.slots);
@@ -101,8 +130,7 @@ Checkout newCheckout(const Tarvek& coupler, const IoList& list,
     c.coupler =
         CouplerIdentity{coupler.alias, coupler.ip, coupler.mac, couplertexts::showVersionText(coupler)};
     c.system = compare::systemSettings(coupler);
-    for (const auto& slot : coupler.slots)
-        c.modules << slot->name();
+    c.modules = stationModules(coupler);
     // Kept in the form the checkout file gives it back.
     c.station = QString::fromStdString(
         nlohmann::ordered_json::parse(coupler.getSlotsConfigFile().toStdString()).dump(4));

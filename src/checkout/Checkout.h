@@ -10,6 +10,7 @@
 // them together, CheckoutReport prints it.
 
 #include "checkout/IoList.h"
+#include "common/Errors.h"
 #include "compare/StationCompare.h"
 #include "iocheck/IoPoints.h"
 
@@ -125,6 +126,26 @@ struct Checkout {
 Checkout newCheckout(const Tarvek& coupler, const IoList& list,
                      const std::optional<QByteArray>& stationFileBytes = {},
                      const QString& stationFileName = QString());
+
+// The modules of the coupler's station in rack order ("TK-101", ...).
+QStringList stationModules(const Tarvek& coupler);
+
+// A station file that holds other modules than the coupler a checkout is made for.
+class StationFileDiffers : public TarvekException {
+public:
+    StationFileDiffers(QStringList fileModules, QStringList couplerModules);
+    const QStringList& fileModules() const { return m_fileModules; }
+    const QStringList& couplerModules() const { return m_couplerModules; }
+
+private:
+    QStringList m_fileModules, m_couplerModules;
+};
+
+// The bytes of the station file a checkout for the coupler is made from (for newCheckout), once
+// the file has been read as a station and found to hold the coupler's modules. Throws
+// TarvekException when it cannot be read or is no station file, StationFileDiffers when its
+// modules are others.
+QByteArray readStationFileFor(const QString& path, const Tarvek& coupler);
 
 // The hex SHA-256 of bytes.
 QString sha256Hex(const QByteArray& bytes);

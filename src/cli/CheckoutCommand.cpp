@@ -127,10 +127,10 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
     }
     std::optional<QByteArray> stationBytes;
     if (parser.isSet(optStation)) {
+        // Read before anything is sent; checked against the coupler's modules once they are read.
         QFile file(parser.value(optStation));
         if (!file.open(QIODevice::ReadOnly))
             throw refused(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
-        stationBytes = file.readAll();
     }
     // Before anything is sent: a resumed file must be readable.
     if (resuming) {
@@ -157,6 +157,9 @@ QCoro::Task<int> CheckoutCommand::execute(const QCommandLineParser& parser, CliO
         if (resuming) {
             session.emplace(CheckoutSession::resume(path, coupler));
         } else {
+            // The station file must hold the coupler's modules: the checkout records it as its own.
+            if (parser.isSet(optStation))
+                stationBytes = readStationFileFor(parser.value(optStation), coupler);
             const IoList list = readIoListFile(parser.value(optTags), check.points());
             session.emplace(CheckoutSession::start(
                 path,

@@ -499,6 +499,31 @@ TEST(CheckoutSession, ResumingOnOtherModulesIsRefusedWithTheDifferences) {
     }
 }
 
+TEST(CheckoutStart, AStationFileMustHoldTheCouplersModules) {
+    Fixture f;
+    const QString station = f.dir.filePath(QStringLiteral("pumphouse.tarvek"));
+    const QByteArray bytes = f.coupler.getSlotsConfigFile().toUtf8();
+    QFile file(station);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(readStationFileFor(station, f.coupler), bytes);
+
+    Tarvek other;
+    QStringList codes = kStation;
+    codes[3] = QStringLiteral("TK-404");
+    build(other, codes);
+    try {
+        readStationFileFor(station, other);
+        ADD_FAILURE() << "taken for a coupler with other modules";
+    } catch (const StationFileDiffers& e) {
+        EXPECT_EQ(e.fileModules(), kStation);
+        EXPECT_EQ(e.couplerModules(), codes);
+    }
+    EXPECT_THROW(readStationFileFor(f.dir.filePath(QStringLiteral("none.tarvek")), f.coupler),
+                 TarvekException);
+}
+
 TEST(CheckoutReport, FilesHoldEveryPointAndTheStation) {
     Fixture f;
     Checkout c = f.fresh();

@@ -5,7 +5,6 @@
 #include "common/Errors.h"
 #include "common/Log.h"
 #include "common/OneShot.h"
-#include "compare/StationSource.h"
 #include "coupler/Tarvek.h"
 #include "ui/checkout/CheckoutDialogs.h"
 #include "ui/checkout/IoTags.h"
@@ -606,25 +605,19 @@ QCoro::Task<bool> CheckoutPanel::startCheckout() {
     // The station file, when one is named, must hold the coupler's modules.
     std::optional<QByteArray> stationBytes;
     if (!stationFile.isEmpty()) {
-        QFile file(stationFile);
-        Tarvek fromFile;
-        const compare::LoadResult loaded = compare::loadStationFile(fromFile, stationFile);
-        if (!loaded.ok || !file.open(QIODevice::ReadOnly)) {
-            showToast(this,
-                      tr("Station file not read: %1").arg(loaded.ok ? file.errorString() : loaded.error),
-                      theme::red(), 6);
-            co_return false;
-        }
-        if (stationModules(fromFile) != stationModules(m_coupler)) {
+        try {
+            stationBytes = checkout::readStationFileFor(stationFile, m_coupler);
+        } catch (const checkout::StationFileDiffers& e) {
             showToast(this,
                       tr("%1 holds other modules (%2) than the coupler (%3); no checkout was started")
-                          .arg(QFileInfo(stationFile).fileName(),
-                               stationModules(fromFile).join(QStringLiteral(", ")),
-                               stationModules(m_coupler).join(QStringLiteral(", "))),
+                          .arg(QFileInfo(stationFile).fileName(), e.fileModules().join(QStringLiteral(", ")),
+                               e.couplerModules().join(QStringLiteral(", "))),
                       theme::red(), 8);
             co_return false;
+        } catch (const TarvekException& e) {
+            showToast(this, tr("Station file not read: %1").arg(e.message()), theme::red(), 6);
+            co_return false;
         }
-        stationBytes = file.readAll();
     }
 
     auto asking = FileDialogs::saveFileName(this, tr("Save Checkout File"),

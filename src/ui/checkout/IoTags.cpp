@@ -21,13 +21,6 @@ namespace {
 constexpr int shownProblems = 15;
 } // namespace
 
-QStringList stationModules(const Tarvek& coupler) {
-    QStringList modules;
-    for (const auto& slot : coupler.slots)
-        modules << slot->name();
-    return modules;
-}
-
 IoTags::IoTags(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ioTags"));
 }
@@ -42,14 +35,14 @@ IoTags* IoTags::of(QWidget* context) {
 }
 
 const checkout::IoList* IoTags::listFor(const Tarvek& coupler) const {
-    if (!m_list || m_modules != stationModules(coupler))
+    if (!m_list || m_modules != checkout::stationModules(coupler))
         return nullptr;
     return &*m_list;
 }
 
 void IoTags::set(const checkout::IoList& list, const Tarvek& coupler) {
     m_list = list;
-    m_modules = stationModules(coupler);
+    m_modules = checkout::stationModules(coupler);
     Q_EMIT changed();
 }
 

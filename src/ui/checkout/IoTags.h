@@ -7,6 +7,7 @@
 //   auto importing = IoTags::importList(this, coupler);                  // asks for the file
 //   const bool imported = co_await importing;
 
+#include "checkout/Checkout.h"
 #include "checkout/IoList.h"
 
 #include <QCoro/QCoroTask>
@@ -47,8 +48,5 @@ private:
     std::optional<checkout::IoList> m_list;
     QStringList m_modules;
 };
-
-// The modules of the coupler's station in rack order ("TK-101", ...).
-QStringList stationModules(const Tarvek& coupler);
 
 } // namespace tarvek
