@@ -7,6 +7,7 @@ function(tarvek_add_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TARVEK_UNITY})
 endfunction()
 
 # tarvek_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds] [COST n]
