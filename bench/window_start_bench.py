@@ -2,7 +2,7 @@
 """Window start benchmark: exec-to-first-paint and peak memory of the configurator's window beside
 an empty Qt window of the same size (bench/bare_window), under one private Xvfb display.
 
-    python3 bench/window_start_bench.py [--build DIR] [--rounds N]
+    python3 bench/window_start_bench.py [--build DIR] [--rounds N] [--smaps]
 
 DIR is a build folder holding both programs (default build/rel). Each program runs once to warm
 the caches, then N times (default 5), alternating. Every run gets TARVEK_FIRST_PAINT=1 and reports
@@ -11,17 +11,24 @@ time counts from just before the program is started; the CPU time (user + system
 child) shows the same on a busy machine, where the wall time mostly measures waiting for a core.
 The figures printed are the medians and the configurator's ratios to the bare window.
 
+With --smaps, one more run of each program copies /proc/self/smaps at first paint
+(TARVEK_FIRST_PAINT_SMAPS) and a table shows the resident memory of both by mapping (heap, the
+program itself, each library, each font file, font caches, anonymous memory), largest difference
+first: where the configurator's extra megabytes are.
+
 The whole run happens in a network namespace of its own (unshare --net; through a user namespace
 when not root) where only loopback exists, so the configurator's discovery reaches nothing;
 inside scripts/lab (TARVEK_LAB=1) that network is used as it is.
 """
 
 import argparse
+import collections
 import os
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 SIZE_NOTE = "1400x800"
@@ -58,8 +65,10 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def run_once(program, display):
+def run_once(program, display, smaps=None):
     env = dict(os.environ, DISPLAY=display, TARVEK_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
+    if smaps:
+        env["TARVEK_FIRST_PAINT_SMAPS"] = smaps
     start_us = time.monotonic_ns() // 1000
     child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -77,10 +86,54 @@ def run_once(program, display):
     sys.exit("window_start_bench: %s gave no first-paint line (exit %s):\n%s" % (program, child.returncode, text))
 
 
+def resident_by_mapping(path, program):
+    """KiB resident per mapping name in a copy of /proc/PID/smaps."""
+    sizes = collections.Counter()
+    name = None
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if "-" in fields[0] and len(fields) >= 5 and ":" not in fields[0]:
+                name = fields[5] if len(fields) > 5 else "[anonymous]"
+                if name == program:
+                    name = "(the program itself)"
+                elif name.startswith("/var/cache/fontconfig/"):
+                    name = "(fontconfig caches)"
+                elif name.startswith("/"):
+                    name = os.path.basename(name)
+            elif fields[0] == "Rss:" and name:
+                sizes[name] += int(fields[1])
+    return sizes
+
+
+def print_smaps_table(programs, display):
+    with tempfile.TemporaryDirectory() as folder:
+        tables = {}
+        for name, path in programs.items():
+            copy = os.path.join(folder, "smaps")
+            run_once(path, display, smaps=copy)
+            tables[name] = resident_by_mapping(copy, os.path.abspath(path))
+    bare, app = tables["bare window"], tables["configurator"]
+    rows = sorted(set(bare) | set(app), key=lambda n: (app[n] - bare[n], n), reverse=True)
+    print("resident memory at first paint by mapping (KiB):")
+    print("%9s %13s %11s  %s" % ("bare", "configurator", "difference", "mapping"))
+    rest = [0, 0]
+    for n in rows:
+        if abs(app[n] - bare[n]) >= 32:
+            print("%9d %13d %+11d  %s" % (bare[n], app[n], app[n] - bare[n], n))
+        else:
+            rest[0] += bare[n]
+            rest[1] += app[n]
+    print("%9d %13d %+11d  %s" % (rest[0], rest[1], rest[1] - rest[0], "(all others)"))
+    total = sum(bare.values()), sum(app.values())
+    print("%9d %13d %+11d  %s" % (total[0], total[1], total[1] - total[0], "total"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/rel")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--smaps", action="store_true", help="also print resident memory by mapping")
     options = parser.parse_args()
 
     if not in_private_network():
@@ -121,6 +174,8 @@ def main():
         print("ratio configurator / bare window: first paint %.2f (goal <= 1.5), cpu to first paint %.2f, "
               "peak memory %.2f (goal <= 1.3)" %
               (app["ms"] / bare["ms"], app["cpu_ms"] / bare["cpu_ms"], app["hwm_mib"] / bare["hwm_mib"]))
+        if options.smaps:
+            print_smaps_table(programs, display)
     finally:
         xvfb.terminate()
         xvfb.wait()
