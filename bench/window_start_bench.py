@@ -16,6 +16,41 @@ With --smaps, one more run of each program copies /proc/self/smaps at first pain
 program itself, each library, each font file, font caches, anonymous memory), largest difference
 first: where the configurator's extra megabytes are.
 
+Last measured (Release build, two cores shared with other builds at load 6-8, medians of 5 rounds):
+
+    before (19f70b9)  configurator 41.7 MiB, bare 28.1 MiB: 1.48; first paint 1.38 (CPU 1.51)
+    after             configurator 39.9 MiB, bare 28.0 MiB: 1.42; first paint 1.16 (CPU 1.46)
+
+What was removed, resident KiB at first paint by mapping (--smaps), before -> after:
+
+     2480 -> 1688  (-792)  the program: Release optimized for size, function sections, --gc-sections
+                           (text 1.93 -> 1.04 MB; all of it is mapped at start)
+     3036 -> 2484  (-552)  heap: painted icons drawn when shown, at the size and pixel ratio shown,
+                           instead of kept at twice the size with disabled and scaled copies
+      552 ->  104  (-448)  libpcre2-16: the language list without a wildcard name filter (it
+                           compiled a regular expression, with JIT memory, at every start)
+
+Tried and not kept (no measurable change): -Wl,-z,now (40.7 against 40.6-40.8 MiB), the page
+stack in the window before the home page is built (40.8 MiB).
+
+What the remaining +12.1 MiB over the bare window is (the bare window draws no text, so it
+loads no font, and no network library):
+
+    +3.0  Qt Widgets, Gui, Core code the first screen runs (style sheets, line edit, spin box,
+          scroll areas, text layout, PNG)
+    +2.6  text: harfbuzz 0.70, freetype 0.48, DejaVu Sans regular/bold/oblique 0.81, fontconfig
+          with its caches and expat 0.46, libpng 0.12
+    +2.0  heap: style sheet rules per widget (~0.5), fontconfig, shaping and glyph caches (~0.7),
+          the logo (0.2), the widgets themselves
+    +1.7  the program's own code and data
+    +1.6  network (the first screen scans at once): QtNetwork 0.84, Kerberos/GSSAPI and resolver
+          0.58, libproxy 0.10, QCoro 0.10
+    +1.1  libm, libstdc++, thread stacks and arenas, other small libraries
+
+1.3 x 28.0 MiB is 36.4 MiB: text and network alone take 4.9 MiB of the 8.4 MiB that allows, and
+Qt's widget code another 3.0, so the goal needs a window without style sheets or QtNetwork loaded
+after the first frame, not a trim.
+
 The whole run happens in a network namespace of its own (unshare --net; through a user namespace
 when not root) where only loopback exists, so the configurator's discovery reaches nothing;
 inside scripts/lab (TARVEK_LAB=1) that network is used as it is.
