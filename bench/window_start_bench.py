@@ -2,7 +2,7 @@
 """Window start benchmark: exec-to-first-paint and peak memory of the configurator's window beside
 an empty Qt window of the same size (bench/bare_window), under one private Xvfb display.
 
-    python3 bench/window_start_bench.py [--build DIR] [--rounds N]
+    python3 bench/window_start_bench.py [--build DIR] [--rounds N] [--smaps]
 
 DIR is a build folder holding both programs (default build/rel). Each program runs once to warm
 the caches, then N times (default 5), alternating. Every run gets TARVEK_FIRST_PAINT=1 and reports
@@ -11,17 +11,59 @@ time counts from just before the program is started; the CPU time (user + system
 child) shows the same on a busy machine, where the wall time mostly measures waiting for a core.
 The figures printed are the medians and the configurator's ratios to the bare window.
 
+With --smaps, one more run of each program copies /proc/self/smaps at first paint
+(TARVEK_FIRST_PAINT_SMAPS) and a table shows the resident memory of both by mapping (heap, the
+program itself, each library, each font file, font caches, anonymous memory), largest difference
+first: where the configurator's extra megabytes are.
+
+Last measured (Release build, two cores shared with other builds at load 6-8, medians of 5 rounds):
+
+    before (19f70b9)  configurator 41.7 MiB, bare 28.1 MiB: 1.48; first paint 1.38 (CPU 1.51)
+    after             configurator 39.9 MiB, bare 28.0 MiB: 1.42; first paint 1.16 (CPU 1.46)
+
+What was removed, resident KiB at first paint by mapping (--smaps), before -> after:
+
+     2480 -> 1688  (-792)  the program: Release optimized for size, function sections, --gc-sections
+                           (text 1.93 -> 1.04 MB; all of it is mapped at start)
+     3036 -> 2484  (-552)  heap: painted icons drawn when shown, at the size and pixel ratio shown,
+                           instead of kept at twice the size with disabled and scaled copies
+      552 ->  104  (-448)  libpcre2-16: the language list without a wildcard name filter (it
+                           compiled a regular expression, with JIT memory, at every start)
+
+Tried and not kept (no measurable change): -Wl,-z,now (40.7 against 40.6-40.8 MiB), the page
+stack in the window before the home page is built (40.8 MiB).
+
+What the remaining +12.1 MiB over the bare window is (the bare window draws no text, so it
+loads no font, and no network library):
+
+    +3.0  Qt Widgets, Gui, Core code the first screen runs (style sheets, line edit, spin box,
+          scroll areas, text layout, PNG)
+    +2.6  text: harfbuzz 0.70, freetype 0.48, DejaVu Sans regular/bold/oblique 0.81, fontconfig
+          with its caches and expat 0.46, libpng 0.12
+    +2.0  heap: style sheet rules per widget (~0.5), fontconfig, shaping and glyph caches (~0.7),
+          the logo (0.2), the widgets themselves
+    +1.7  the program's own code and data
+    +1.6  network (the first screen scans at once): QtNetwork 0.84, Kerberos/GSSAPI and resolver
+          0.58, libproxy 0.10, QCoro 0.10
+    +1.1  libm, libstdc++, thread stacks and arenas, other small libraries
+
+1.3 x 28.0 MiB is 36.4 MiB: text and network alone take 4.9 MiB of the 8.4 MiB that allows, and
+Qt's widget code another 3.0, so the goal needs a window without style sheets or QtNetwork loaded
+after the first frame, not a trim.
+
 The whole run happens in a network namespace of its own (unshare --net; through a user namespace
 when not root) where only loopback exists, so the configurator's discovery reaches nothing;
 inside scripts/lab (TARVEK_LAB=1) that network is used as it is.
 """
 
 import argparse
+import collections
 import os
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 SIZE_NOTE = "1400x800"
@@ -58,8 +100,10 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def run_once(program, display):
+def run_once(program, display, smaps=None):
     env = dict(os.environ, DISPLAY=display, TARVEK_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
+    if smaps:
+        env["TARVEK_FIRST_PAINT_SMAPS"] = smaps
     start_us = time.monotonic_ns() // 1000
     child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -77,10 +121,54 @@ def run_once(program, display):
     sys.exit("window_start_bench: %s gave no first-paint line (exit %s):\n%s" % (program, child.returncode, text))
 
 
+def resident_by_mapping(path, program):
+    """KiB resident per mapping name in a copy of /proc/PID/smaps."""
+    sizes = collections.Counter()
+    name = None
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if "-" in fields[0] and len(fields) >= 5 and ":" not in fields[0]:
+                name = fields[5] if len(fields) > 5 else "[anonymous]"
+                if name == program:
+                    name = "(the program itself)"
+                elif name.startswith("/var/cache/fontconfig/"):
+                    name = "(fontconfig caches)"
+                elif name.startswith("/"):
+                    name = os.path.basename(name)
+            elif fields[0] == "Rss:" and name:
+                sizes[name] += int(fields[1])
+    return sizes
+
+
+def print_smaps_table(programs, display):
+    with tempfile.TemporaryDirectory() as folder:
+        tables = {}
+        for name, path in programs.items():
+            copy = os.path.join(folder, "smaps")
+            run_once(path, display, smaps=copy)
+            tables[name] = resident_by_mapping(copy, os.path.abspath(path))
+    bare, app = tables["bare window"], tables["configurator"]
+    rows = sorted(set(bare) | set(app), key=lambda n: (app[n] - bare[n], n), reverse=True)
+    print("resident memory at first paint by mapping (KiB):")
+    print("%9s %13s %11s  %s" % ("bare", "configurator", "difference", "mapping"))
+    rest = [0, 0]
+    for n in rows:
+        if abs(app[n] - bare[n]) >= 32:
+            print("%9d %13d %+11d  %s" % (bare[n], app[n], app[n] - bare[n], n))
+        else:
+            rest[0] += bare[n]
+            rest[1] += app[n]
+    print("%9d %13d %+11d  %s" % (rest[0], rest[1], rest[1] - rest[0], "(all others)"))
+    total = sum(bare.values()), sum(app.values())
+    print("%9d %13d %+11d  %s" % (total[0], total[1], total[1] - total[0], "total"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/rel")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--smaps", action="store_true", help="also print resident memory by mapping")
     options = parser.parse_args()
 
     if not in_private_network():
@@ -121,6 +209,8 @@ def main():
         print("ratio configurator / bare window: first paint %.2f (goal <= 1.5), cpu to first paint %.2f, "
               "peak memory %.2f (goal <= 1.3)" %
               (app["ms"] / bare["ms"], app["cpu_ms"] / bare["cpu_ms"], app["hwm_mib"] / bare["hwm_mib"]))
+        if options.smaps:
+            print_smaps_table(programs, display)
     finally:
         xvfb.terminate()
         xvfb.wait()

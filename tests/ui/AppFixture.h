@@ -13,9 +13,11 @@
 #include "ui/shell/MyApp.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Toast.h"
+#include "ui/shell/WindowSeams.h"
 #include "ui/widgets/BlinkLedButton.h"
 
 #include "RunTask.h"
+#include "TestSeams.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,13 +55,7 @@ protected:
     void SetUp() override {
         coupler = makeTestCoupler();
         tarvek::ToastQueue::history().clear();
-        tarvek::ToastQueue::msPerSecond = 5;
-        tarvek::DialogHooks::clear();
-        tarvek::FileDialogs::clear();
-        tarvek::BlinkLedButton::blinkIntervalMs = 5;
-        tarvek::BlinkLedButton::ackWaitMs = 20;
-        tarvek::InitialMenuOptionsPage::discoveryTimings = {50, 50, 10, 1};
-        window = std::make_unique<tarvek::MyApp>(*coupler, QStringLiteral("9.8.7"));
+        window = std::make_unique<tarvek::MyApp>(*coupler, QStringLiteral("9.8.7"), shortTimings());
         window->showCentred();
         testsupport::waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }, 5000);
     }
@@ -77,6 +73,8 @@ protected:
     }
     tarvek::InitialMenuOptionsPage* selection() const { return home() ? home()->deviceSelection() : nullptr; }
     tarvek::AppSideMenu* menu() const { return home()->sideMenu(); }
+    // The window's queued dialog answers, file paths and timings.
+    tarvek::WindowSeams& seams() const { return window->seams(); }
     bool toasted(const QString& text) const { return tarvek::ToastQueue::history().contains(text); }
 
     std::unique_ptr<tarvek::Tarvek> coupler; // made before the window, gone after it

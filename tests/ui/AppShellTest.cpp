@@ -188,6 +188,39 @@ TEST_F(AppShellTest, TheLogoIsStoredAtItsShownSizeAndAPictureThatIsNoneLoadsAsNo
     EXPECT_TRUE(loadAsset(QStringLiteral("assets/images/no-such-picture.png")).isNull());
 }
 
+// Every window has its own seams: answers queued on one window are never taken by a dialog of
+// another, and each keeps its own timings.
+TEST_F(AppShellTest, TwoWindowsShareNoQueuedAnswersAndNoTimings) {
+    auto otherCoupler = apptest::makeTestCoupler();
+    MyApp other(*otherCoupler, QStringLiteral("9.8.7")); // the program's own timings
+    EXPECT_EQ(WindowSeams::timingsFor(home()).toastMsPerSecond, 5);
+    EXPECT_EQ(WindowSeams::timingsFor(other.pageStack()->home()).toastMsPerSecond, 1000);
+    EXPECT_EQ(WindowSeams::timingsFor(other.pageStack()->home()).discovery.listenMs, 3000);
+    EXPECT_EQ(other.seams().timings.blinkIntervalMs, 300);
+
+    seams().dialogs.setNextAnswer(QDialog::Accepted);
+    seams().files.setNextPath(QStringLiteral("/nonexistent/chosen.tarvek"));
+    EXPECT_FALSE(other.seams().dialogs.hasPending());
+    EXPECT_FALSE(other.seams().files.hasPending());
+
+    // A dialog over the other window leaves this window's answer queued.
+    auto* elsewhere = new QDialog(&other);
+    QCoro::Task<int> shownElsewhere = showModal(elsewhere);
+    EXPECT_TRUE(seams().dialogs.hasPending());
+    elsewhere->reject();
+    EXPECT_EQ(testsupport::runTask(std::move(shownElsewhere)), int(QDialog::Rejected));
+
+    // A dialog over this window takes it.
+    auto* here = new QDialog(window.get());
+    QCoro::Task<int> shownHere = showModal(here);
+    EXPECT_EQ(testsupport::runTask(std::move(shownHere)), int(QDialog::Accepted));
+    EXPECT_FALSE(seams().dialogs.hasPending());
+    EXPECT_EQ(testsupport::runTask(FileDialogs::openFileName(home(), QStringLiteral("Open"), QString(),
+                                                             QStringLiteral("*.tarvek"))),
+              QStringLiteral("/nonexistent/chosen.tarvek"));
+    EXPECT_FALSE(seams().files.hasPending());
+}
+
 } // namespace
 
 // The history of toasts lives as long as the program: it keeps the latest entries only, each with

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvek;
+using apptest::seamsOf;
 using testsupport::runTask;
 using testsupport::waitUntil;
 
@@ -86,9 +87,6 @@ checkout::PointState stateOf(CheckoutPanel& panel, const QString& tag) {
 TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     screens_test::SimStationFixture s(station);
     s.connect();
-    DialogHooks::clear();
-    FileDialogs::clear();
-    ToastQueue::msPerSecond = 5;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("day1"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -99,6 +97,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     s.device.pinInput(3, 1, 1000); // an analog input that does not move
 
     auto* page = new IoCheckPage(s.coupler);
+    seamsOf(page); // short waits (notices) from the start
     page->resize(1400, 1000);
     page->show();
     CheckoutPanel* panel = page->checkoutPanel();
@@ -109,8 +108,8 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     const QString bad = dir.filePath(QStringLiteral("bad.csv"));
     writeFile(bad, "tag;description;slot;channel\nDI-1;Start button;1;1\nDI-9;Nowhere;9;1\n");
     QString told;
-    FileDialogs::setNextPath(bad);
-    DialogHooks::setNextAnswer(readAndClose(&told));
+    seamsOf(page).files.setNextPath(bad);
+    seamsOf(page).dialogs.setNextAnswer(readAndClose(&told));
     EXPECT_FALSE(runTask(panel->importIoList()));
     EXPECT_TRUE(told.contains(IoTags::refusedTitle())) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Line 3"))) << told.toStdString();
@@ -125,7 +124,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
                     "DI-3,Door switch,1,3,\n"
                     "DO-1,Pump,2,1,\n"
                     "DO-2,Valve,2,2,\n");
-    FileDialogs::setNextPath(good);
+    seamsOf(page).files.setNextPath(good);
     ASSERT_TRUE(runTask(panel->importIoList()));
     QLabel* tag = child(page, QStringLiteral("pointTag_1_In_1"));
     EXPECT_EQ(tag->text(), QStringLiteral("DI-1"));
@@ -139,8 +138,8 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     const QString stationFile = dir.filePath(QStringLiteral("station.tarvek"));
     const QByteArray stationBytes = s.coupler.getSlotsConfigFile().toUtf8();
     writeFile(stationFile, stationBytes);
-    FileDialogs::setNextPath(file);
-    DialogHooks::setNextAnswer([stationFile](QDialog* d) {
+    seamsOf(page).files.setNextPath(file);
+    seamsOf(page).dialogs.setNextAnswer([stationFile](QDialog* d) {
         d->findChild<QLineEdit*>(QStringLiteral("personEdit"))->setText(QStringLiteral("Ada Lovelace"));
         d->findChild<QLineEdit*>(QStringLiteral("plantEdit"))->setText(QStringLiteral("Water works"));
         d->findChild<QLineEdit*>(QStringLiteral("stationFileEdit"))->setText(stationFile);
@@ -167,7 +166,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(checkout::readCheckoutFile(file).points[size_t(di1)].state, checkout::PointState::passed);
 
     // An output forced and seen at the field; the coupler holds the forced value.
-    DialogHooks::setNextAnswer(QDialog::Accepted); // the force confirmation
+    seamsOf(page).dialogs.setNextAnswer(QDialog::Accepted); // the force confirmation
     page->requestForce(2, 1, 1);
     ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(0); }));
     auto* prompt = child<QWidget>(page, QStringLiteral("outputPrompt"));
@@ -204,7 +203,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     EXPECT_EQ(page->check().forces().size(), 2u);
 
     // A manual Skip with a note.
-    DialogHooks::setNextAnswer([](QDialog* d) {
+    seamsOf(page).dialogs.setNextAnswer([](QDialog* d) {
         d->findChild<QLineEdit*>(QStringLiteral("noteEdit"))->setText(QStringLiteral("no sensor fitted"));
         d->done(CheckoutMarkDialog::skipResult);
     });
@@ -234,7 +233,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
 
     // The report, through the core's writer chosen by the file's ending.
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    FileDialogs::setNextPath(pdf);
+    seamsOf(page).files.setNextPath(pdf);
     ASSERT_TRUE(runTask(panel->exportReport()));
     QFile report(pdf);
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -254,12 +253,13 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     ASSERT_TRUE(waitUntil([&] { return !s.device.registerMap().coil(1) && !s.device.registerMap().coil(2); }))
         << "released on leaving";
     page = new IoCheckPage(s.coupler);
+    seamsOf(page);
     page->resize(1400, 1000);
     page->show();
     panel = page->checkoutPanel();
-    FileDialogs::setNextPath(file);
+    seamsOf(page).files.setNextPath(file);
     ASSERT_TRUE(runTask(panel->resumeCheckout()));
-    EXPECT_FALSE(DialogHooks::hasPending());
+    EXPECT_FALSE(seamsOf(page).dialogs.hasPending());
     EXPECT_EQ(panel->progressText(), progress);
     EXPECT_EQ(child(page, QStringLiteral("pointState_2_Out_2"))->text(), QStringLiteral("failed"));
     EXPECT_EQ(child(page, QStringLiteral("pointTag_1_In_3"))->text(), QStringLiteral("DI-3"));
@@ -280,7 +280,7 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
 
     // A write that fails is shown and stays until dismissed; the change is kept in the window.
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    DialogHooks::setNextAnswer([](QDialog* d) { d->done(CheckoutMarkDialog::passResult); });
+    seamsOf(page).dialogs.setNextAnswer([](QDialog* d) { d->done(CheckoutMarkDialog::passResult); });
     runTask(panel->markPoint(pointIndex(*page, 1, 3, false)));
     EXPECT_EQ(stateOf(*panel, QStringLiteral("DI-3")), checkout::PointState::passed);
     auto* bar = child<QWidget>(page, QStringLiteral("saveErrorBar"));
@@ -304,7 +304,8 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
         const QByteArray savedBytes = saved.readAll();
         saved.close();
         ASSERT_TRUE(QDir(folder).removeRecursively());
-        DialogHooks::setNextAnswer([](QDialog* d) { d->done(CheckoutMarkDialog::skipResult); });
+        // The page is in the window now: so is its mark dialog.
+        seamsOf(&window).dialogs.setNextAnswer([](QDialog* d) { d->done(CheckoutMarkDialog::skipResult); });
         runTask(panel->markPoint(pointIndex(*page, 1, 2, false)));
         ASSERT_TRUE(panel->session()->saveError().has_value());
         const auto kept = checkout::checkoutToJson(panel->session()->checkout());
@@ -323,8 +324,8 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     auto* elsewhere = new IoCheckPage(other.coupler);
     elsewhere->show();
     told.clear();
-    FileDialogs::setNextPath(file);
-    DialogHooks::setNextAnswer(readAndClose(&told));
+    seamsOf(elsewhere).files.setNextPath(file);
+    seamsOf(elsewhere).dialogs.setNextAnswer(readAndClose(&told));
     EXPECT_FALSE(runTask(elsewhere->checkoutPanel()->resumeCheckout()));
     EXPECT_FALSE(elsewhere->checkoutPanel()->inCheckout());
     EXPECT_TRUE(told.contains(CheckoutPanel::resumeRefusedTitle())) << told.toStdString();
@@ -334,18 +335,18 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     const QString otherList = dir.filePath(QStringLiteral("other.csv"));
     writeFile(otherList, "tag,description,slot,channel\nDI-1,Start button,1,1\n");
     const QString notMade = dir.filePath(QStringLiteral("other.json"));
-    FileDialogs::setNextPath(otherList);
-    FileDialogs::setNextPath(notMade);
-    DialogHooks::setNextAnswer([stationFile](QDialog* d) {
+    seamsOf(elsewhere).files.setNextPath(otherList);
+    seamsOf(elsewhere).files.setNextPath(notMade);
+    seamsOf(elsewhere).dialogs.setNextAnswer([stationFile](QDialog* d) {
         d->findChild<QLineEdit*>(QStringLiteral("personEdit"))->setText(QStringLiteral("Ada Lovelace"));
         d->findChild<QLineEdit*>(QStringLiteral("stationFileEdit"))->setText(stationFile);
         d->accept();
     });
     EXPECT_FALSE(runTask(elsewhere->checkoutPanel()->startCheckout()));
     EXPECT_FALSE(elsewhere->checkoutPanel()->inCheckout());
-    EXPECT_TRUE(FileDialogs::hasPending()) << "no checkout file was asked for";
+    EXPECT_TRUE(seamsOf(elsewhere).files.hasPending()) << "no checkout file was asked for";
     EXPECT_FALSE(QFile::exists(notMade));
-    FileDialogs::clear();
+    seamsOf(elsewhere).files.clear();
 
     // A file of a newer format is refused by name.
     QFile newer(file);
@@ -355,8 +356,8 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
     bytes.replace("\"version\": 1", "\"version\": 2");
     writeFile(file, bytes);
     told.clear();
-    FileDialogs::setNextPath(file);
-    DialogHooks::setNextAnswer(readAndClose(&told));
+    seamsOf(elsewhere).files.setNextPath(file);
+    seamsOf(elsewhere).dialogs.setNextAnswer(readAndClose(&told));
     EXPECT_FALSE(runTask(elsewhere->checkoutPanel()->resumeCheckout()));
     EXPECT_TRUE(told.contains(QStringLiteral("newer version"))) << told.toStdString();
     delete elsewhere;
@@ -365,8 +366,6 @@ TEST(CheckoutPage, ImportsStartsChecksReportsAndResumes) {
 TEST(CheckoutPage, ModbusMapShowsAndExportsTags) {
     screens_test::SimStationFixture s(station);
     s.connect();
-    DialogHooks::clear();
-    FileDialogs::clear();
     QTemporaryDir dir;
     const QString list = dir.filePath(QStringLiteral("io.csv"));
     writeFile(list, "tag,description,slot,channel\nDI-1,Start button,1,1\nAI-2,Level,3,2\n");
@@ -375,7 +374,7 @@ TEST(CheckoutPage, ModbusMapShowsAndExportsTags) {
 
     // Without a list there is nothing to export.
     EXPECT_FALSE(runTask(page.exportMapWithTags()));
-    FileDialogs::setNextPath(list);
+    seamsOf(&page).files.setNextPath(list);
     ASSERT_TRUE(runTask(page.importIoList()));
     const auto tagColumn = [&](const QString& badge, int row) {
         for (QWidget* panel : page.findChildren<QWidget*>(QStringLiteral("mapPanel")))
@@ -395,7 +394,7 @@ TEST(CheckoutPage, ModbusMapShowsAndExportsTags) {
     }
 
     const QString csv = dir.filePath(QStringLiteral("map.csv"));
-    FileDialogs::setNextPath(csv);
+    seamsOf(&page).files.setNextPath(csv);
     ASSERT_TRUE(runTask(page.exportMapWithTags()));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -435,7 +434,7 @@ TEST_F(CheckoutWindowTest, TagsImportedOnIoCheckShowOnTheMap) {
     menu()->tap(QStringLiteral("ioCheck"));
     auto* check = qobject_cast<IoCheckPage*>(window->pageStack()->top());
     ASSERT_TRUE(check);
-    FileDialogs::setNextPath(list);
+    seams().files.setNextPath(list);
     ASSERT_TRUE(runTask(check->checkoutPanel()->importIoList()));
     window->pageStack()->popToHome();
 

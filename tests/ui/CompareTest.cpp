@@ -61,7 +61,7 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
 
     // Cancel: the differences were shown, nothing is written.
     QStringList shown;
-    DialogHooks::setNextAnswer([&shown](QDialog* d) {
+    seams().dialogs.setNextAnswer([&shown](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("differencesDialog"));
         auto* table = d->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
         ASSERT_TRUE(table);
@@ -77,7 +77,7 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
     EXPECT_FALSE(ioBlockSent());
 
     // Configure: written; the device now holds the value.
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click(); });
     testsupport::runTask(home()->_handleConfigureDevice());
     EXPECT_TRUE(ioBlockSent());
@@ -86,9 +86,9 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
 
     // Nothing changes any more: Configure says so and writes only when still asked to.
     requests.clear();
-    EXPECT_FALSE(DialogHooks::hasPending());
+    EXPECT_FALSE(seams().dialogs.hasPending());
     QString told;
-    DialogHooks::setNextAnswer([&told](QDialog* d) {
+    seams().dialogs.setNextAnswer([&told](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("writeAnywayDialog"));
         for (const QLabel* l : d->findChildren<QLabel*>())
             told += l->text() + QLatin1Char('\n');
@@ -98,7 +98,7 @@ TEST_F(CompareTest, ConfigureShowsTheDifferencesBeforeWriting) {
     EXPECT_TRUE(told.contains(QStringLiteral("The device already holds this configuration.")))
         << told.toStdString();
     EXPECT_FALSE(ioBlockSent()) << "written unasked";
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     testsupport::runTask(home()->_handleConfigureDevice());
     EXPECT_TRUE(ioBlockSent());
@@ -108,9 +108,10 @@ TEST_F(CompareTest, SendOnIoConfigurationShowsEveryChangeBeforeWriting) {
     connectToSim();
     // A stop value changed on IO Configuration: Send shows it and writes nothing without the yes.
     outputSlot().setStopValue(0, 1234);
-    IoCfgPage page(*coupler);
+    IoCfgPage page(*coupler); // a page of its own, outside the window
+    WindowSeams& seams = apptest::seamsOf(&page);
     QStringList shown;
-    DialogHooks::setNextAnswer([&shown](QDialog* d) {
+    seams.dialogs.setNextAnswer([&shown](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("differencesDialog"));
         auto* table = d->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
         ASSERT_TRUE(table);
@@ -122,7 +123,7 @@ TEST_F(CompareTest, SendOnIoConfigurationShowsEveryChangeBeforeWriting) {
     EXPECT_EQ(shown, QStringList({"Slot 2 / Channel 1 Set Analog Timeout Value (0\u20134095) | 0 | 1234"}));
     EXPECT_FALSE(ioBlockSent());
 
-    DialogHooks::setNextAnswer(
+    seams.dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click(); });
     testsupport::runTask(page.send());
     EXPECT_TRUE(ioBlockSent());
@@ -142,14 +143,14 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
     ASSERT_TRUE(saveFile(changed, coupler->getSlotsConfigFile()).ok);
     outputSlot().setStopValue(1, 0);
 
-    FileDialogs::setNextPath(same);
+    seams().files.setNextPath(same);
     QDialog* equal = testsupport::runTask(home()->_handleCompareWithFile());
     ASSERT_TRUE(equal);
     EXPECT_TRUE(equal->findChild<QLabel*>(QStringLiteral("noDifferencesLabel")));
     EXPECT_FALSE(equal->findChild<QTableWidget*>());
     equal->reject();
 
-    FileDialogs::setNextPath(changed);
+    seams().files.setNextPath(changed);
     QDialog* differs = testsupport::runTask(home()->_handleCompareWithFile());
     ASSERT_TRUE(differs);
     auto* table = differs->findChild<QTableWidget*>(QStringLiteral("differencesTable"));
@@ -159,17 +160,17 @@ TEST_F(CompareTest, CompareWithFileShowsATableOrNoDifferences) {
               QStringList({"Slot 2 / Channel 2 Set Analog Timeout Value (0\u20134095)", "0", "4095"}));
     differs->reject();
 
-    FileDialogs::setNextPath(dir.filePath("absent.tarvek"));
+    seams().files.setNextPath(dir.filePath("absent.tarvek"));
     EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
     // A file that is no station says so in the words opening it gives, not under its path.
     const QString empty = dir.filePath("empty.tarvek");
     ASSERT_TRUE(saveFile(empty, QString()).ok);
-    FileDialogs::setNextPath(empty);
+    seams().files.setNextPath(empty);
     EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
     EXPECT_EQ(ToastQueue::history().last(), QStringLiteral("Exception: This file is empty"));
     const QString object = dir.filePath("object.tarvek");
     ASSERT_TRUE(saveFile(object, QStringLiteral("{}")).ok);
-    FileDialogs::setNextPath(object);
+    seams().files.setNextPath(object);
     EXPECT_FALSE(testsupport::runTask(home()->_handleCompareWithFile()));
     EXPECT_EQ(ToastQueue::history().last(),
               QStringLiteral("Exception: This is not a station file: expected a list of slots"));
@@ -190,7 +191,7 @@ TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
                 return qobject_cast<QDialog*>(w);
         return static_cast<QDialog*>(nullptr);
     };
-    FileDialogs::setNextPath(file);
+    seams().files.setNextPath(file);
     QCoro::Task<void> cancelled = home()->_handleImportConfiguration();
     ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
     QDialog* dialog = openDialog();
@@ -202,7 +203,7 @@ TEST_F(CompareTest, ImportShowsTheDifferencesAndImportsOnlyWhenAccepted) {
     testsupport::runTask(std::move(cancelled));
     EXPECT_EQ(outputSlot().stopValue(3), 0) << "cancelled: nothing imported";
 
-    FileDialogs::setNextPath(file);
+    seams().files.setNextPath(file);
     QCoro::Task<void> accepted = home()->_handleImportConfiguration();
     ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
     dialog = openDialog();

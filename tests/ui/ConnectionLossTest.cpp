@@ -155,7 +155,7 @@ TEST_F(ConnectionLossTest, OfflineWorkShowsNoDeviceDataAndEditConfigurationSends
     ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }, 2000));
 
     // Offline work on a new station; the coupler object still remembers the earlier device.
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { qobject_cast<AddSlotDialog*>(d)->chooseModel(QStringLiteral("TK-101")); });
     menu()->tap(QStringLiteral("createOfflineConfigurationFile"));
     ASSERT_TRUE(waitUntil([&] { return home()->situation() == MyHomePage::Situation::offline; }, 2000));
@@ -222,7 +222,7 @@ TEST_F(ConnectionLossTest, ConfigureWritesOnlyWhenTheDeviceReportsTheStationsMod
     c.slots[1] = std::move(kept);
 
     // Matching modules: both blocks go out once the user, told that nothing changes, still asks.
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     configure();
     EXPECT_TRUE(asked(0x52));
@@ -243,13 +243,13 @@ TEST_F(ConnectionLossTest, ImportNeedsTheDevicesModuleList) {
     startDevice({});
     connectWindow();
     ASSERT_TRUE(coupler->slots.empty());
-    FileDialogs::setNextPath(QStringLiteral("/nonexistent/never-read.tarvek"));
+    seams().files.setNextPath(QStringLiteral("/nonexistent/never-read.tarvek"));
     menu()->tap(QStringLiteral("importConfig"));
     EXPECT_TRUE(toasted(MyHomePage::noModuleListText));
     EXPECT_EQ(toastColor(MyHomePage::noModuleListText), theme::red());
-    EXPECT_TRUE(FileDialogs::hasPending()) << "no file is chosen when there is nothing to check it against";
+    EXPECT_TRUE(seams().files.hasPending()) << "no file is chosen when there is nothing to check it against";
     EXPECT_TRUE(coupler->slots.empty());
-    FileDialogs::clear();
+    seams().files.clear();
 }
 
 } // namespace
@@ -301,7 +301,7 @@ TEST_F(ConnectionLossTest, TheStationHeaderNamesTheCouplerAndTheFile) {
 
     // Exported under a name without the extension: the header names the file as written.
     QTemporaryDir dir;
-    FileDialogs::setNextPath(dir.filePath(QStringLiteral("press-7")));
+    seams().files.setNextPath(dir.filePath(QStringLiteral("press-7")));
     runTask(home()->_handleExportConfiguration());
     EXPECT_EQ(header(), "PRESS-7" + dot + "127.0.0.1" + dot + "Offline" + dot + "press-7.tarvek");
 

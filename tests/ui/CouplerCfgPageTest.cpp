@@ -6,6 +6,7 @@
 #include "ui/shell/DialogHooks.h"
 
 #include "ScreensFixture.h"
+#include "TestSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvek;
+using apptest::seamsOf;
 using namespace tarvek::couplercfg;
 using screens_test::SimStationFixture;
 using testsupport::runTask;
@@ -239,31 +241,32 @@ TEST(CouplerCfgPage, UnreachableDeviceIsReportedNotSaved) {
 TEST(CouplerCfgPage, CancelLeavesAtOnceBackAsks) {
     Tarvek coupler;
     CouplerCfgPage page(coupler, {});
+    WindowSeams& seams = seamsOf(&page);
     field(page, "aliasField")->setText("Changed");
     QSignalSpy closed(&page, &CouplerCfgPage::closeRequested);
     auto* back = page.findChild<QToolButton*>("backButton");
     ASSERT_TRUE(back);
 
-    const auto answered = [] {
+    const auto answered = [&] {
         testsupport::waitUntil(
-            [] { return !DialogHooks::hasPending() && !QApplication::activeModalWidget(); }, 2000);
+            [&] { return !seams.dialogs.hasPending() && !QApplication::activeModalWidget(); }, 2000);
         testsupport::spinFor(20);
     };
-    DialogHooks::setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("stayButton")->click(); });
+    seams.dialogs.setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("stayButton")->click(); });
     back->click();
     answered();
     EXPECT_EQ(closed.count(), 0);
-    DialogHooks::setNextAnswer(QDialog::Rejected); // dismissed: stay
+    seams.dialogs.setNextAnswer(QDialog::Rejected); // dismissed: stay
     back->click();
     answered();
     EXPECT_EQ(closed.count(), 0);
-    DialogHooks::setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("discardButton")->click(); });
+    seams.dialogs.setNextAnswer([](QDialog* d) { d->findChild<QPushButton*>("discardButton")->click(); });
     back->click();
     answered();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(coupler.alias, "TARVEK") << "leaving discards the edits";
 
-    EXPECT_FALSE(DialogHooks::hasPending());
+    EXPECT_FALSE(seams.dialogs.hasPending());
     page.findChild<QPushButton*>("cancelButton")->click();
     EXPECT_EQ(closed.count(), 2) << "Cancel does not ask";
 }

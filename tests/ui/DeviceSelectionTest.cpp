@@ -90,21 +90,21 @@ TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
     auto sent = [&] { return !requests.filter(QStringLiteral(" 0x52 ")).isEmpty(); };
 
     // The device already holds the configuration on screen: every configure below asks again.
-    const auto writeAnyway = [] {
-        DialogHooks::setNextAnswer(
+    const auto writeAnyway = [this] {
+        seams().dialogs.setNextAnswer(
             [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     };
 
     // Dismissed (a click outside): nothing is sent, nothing opens.
     writeAnyway();
-    DialogHooks::setNextAnswer(QDialog::Rejected);
+    seams().dialogs.setNextAnswer(QDialog::Rejected);
     testsupport::runTask(home()->_handleConfigureDevice());
     EXPECT_FALSE(sent());
     EXPECT_EQ(window->pageStack()->depth(), 1);
 
     // "Continue with DHCP": both blocks go out and the page says so.
     writeAnyway();
-    DialogHooks::setNextAnswer([](QDialog* d) {
+    seams().dialogs.setNextAnswer([](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("dhcpWarningDialog"));
         d->findChild<QPushButton*>(QStringLiteral("continueWithDhcpButton"))->click();
     });
@@ -114,7 +114,7 @@ TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
 
     // "Configure Static IP": the system configuration screen opens instead.
     writeAnyway();
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("configureStaticIpButton"))->click(); });
     testsupport::runTask(home()->_handleConfigureDevice());
     EXPECT_EQ(window->pageStack()->depth(), 2);
@@ -162,9 +162,7 @@ TEST_F(DeviceSelectionTest, LinkLocalCardAddressOpensTheApipaDialogWithItsCopyBu
 // says whether the coupler reports the version it was sent, or that it never came back.
 TEST_F(DeviceSelectionTest, AfterAFirmwareUpdateTheCouplerIsAwaitedUntilItAnswers) {
     ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
-    const int pause = InitialMenuOptionsPage::rescanPauseMs;
-    const int limit = InitialMenuOptionsPage::restartWaitMs;
-    InitialMenuOptionsPage::rescanPauseMs = 10;
+    seams().timings.rescanPauseMs = 10;
     DeviceInfo updated;
     updated.ip = QStringLiteral("198.18.0.10");
     updated.mac = QByteArray::fromHex("0200000000aa");
@@ -193,15 +191,13 @@ TEST_F(DeviceSelectionTest, AfterAFirmwareUpdateTheCouplerIsAwaitedUntilItAnswer
     EXPECT_EQ(page->restartNote(), QStringLiteral("LINE-A answers again but reports v1.5.0, not v1.6.0."));
 
     // Never back within the wait.
-    InitialMenuOptionsPage::restartWaitMs = 0;
+    seams().timings.restartWaitMs = 0;
     page->showDevices({});
     page->awaitRestart(QStringLiteral("02:00:00:00:00:AA"), QStringLiteral("LINE-A"),
                        QStringLiteral("v1.6.0"));
     page->showDevices({});
     EXPECT_EQ(page->restartNote(),
               QStringLiteral("LINE-A has not answered discovery within 0 s after the update."));
-    InitialMenuOptionsPage::rescanPauseMs = pause;
-    InitialMenuOptionsPage::restartWaitMs = limit;
 }
 
 } // namespace

@@ -41,11 +41,12 @@ class FactoryResetDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_LAB();
-        FactoryResetDialog2::timings = {500, 5000, 50, 100};
-        BlinkLedButton::blinkIntervalMs = 5;
-        ToastQueue::msPerSecond = 5;
+        UiTimings timings;
+        timings.factoryReset = {500, 5000, 50, 100};
+        timings.blinkIntervalMs = 5;
+        timings.toastMsPerSecond = 5;
         windowCoupler = std::make_unique<Tarvek>();
-        window = std::make_unique<MyApp>(*windowCoupler, QStringLiteral("1.0.0"));
+        window = std::make_unique<MyApp>(*windowCoupler, QStringLiteral("1.0.0"), timings);
         window->showCentred();
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 
 #include "RunTask.h"
 #include "ScreensFixture.h"
+#include "TestSeams.h"
 
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvek;
+using apptest::seamsOf;
 using screens_test::SimStationFixture;
 
 namespace {
@@ -45,7 +47,7 @@ QString writeImage(const QTemporaryDir& dir, bool withSignature = true) {
 }
 
 FirmwareUpdateDialog* startUpdate(UpdateFirmwarePage& page) {
-    DialogHooks::setNextAnswer(
+    seamsOf(&page).dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>("confirmUpdateButton")->click(); });
     page.findChild<QPushButton*>("updateFirmwareButton")->click();
     testsupport::waitUntil([&] { return page.findChild<FirmwareUpdateDialog*>() != nullptr; }, 3000);
@@ -66,7 +68,7 @@ TEST(UpdateFirmwarePage, SelectionAndConfirmation) {
               "Path: No file selected");
 
     ToastQueue::history().clear();
-    FileDialogs::setNextPath(writeImage(dir, false));
+    seamsOf(&page).files.setNextPath(writeImage(dir, false));
     testsupport::runTask(page.selectFile());
     EXPECT_FALSE(page.fileSelected());
     EXPECT_TRUE(ToastQueue::history().contains("Invalid firmware file"));
@@ -76,7 +78,7 @@ TEST(UpdateFirmwarePage, SelectionAndConfirmation) {
     EXPECT_FALSE(reason->isHidden());
     EXPECT_TRUE(reason->text().contains("not the TARVEK signature")) << reason->text().toStdString();
 
-    FileDialogs::setNextPath(writeImage(dir));
+    seamsOf(&page).files.setNextPath(writeImage(dir));
     testsupport::runTask(page.selectFile());
     EXPECT_TRUE(page.fileSelected());
     EXPECT_TRUE(reason->isHidden());
@@ -86,7 +88,7 @@ TEST(UpdateFirmwarePage, SelectionAndConfirmation) {
 
     // The confirmation shows both versions; "Cancel" leaves everything as it was.
     QString shown;
-    DialogHooks::setNextAnswer([&](QDialog* d) {
+    seamsOf(&page).dialogs.setNextAnswer([&](QDialog* d) {
         shown = d->findChild<QLabel*>("currentVersion")->text() + " -> " +
                 d->findChild<QLabel*>("newVersion")->text();
         d->findChild<QPushButton*>("confirmCancelButton")->click();
@@ -109,7 +111,7 @@ TEST(UpdateFirmwarePage, UpdateToTheSimulatorSucceeds) {
     int updated = 0;
     UpdateFirmwarePage page(s.coupler, [&] { ++updated; });
     QSignalSpy home(&page, &UpdateFirmwarePage::returnHomeRequested);
-    FileDialogs::setNextPath(writeImage(dir));
+    seamsOf(&page).files.setNextPath(writeImage(dir));
     testsupport::runTask(page.selectFile());
     FirmwareUpdateDialog* dialog = startUpdate(page);
     ASSERT_TRUE(dialog);
@@ -132,7 +134,7 @@ TEST(UpdateFirmwarePage, RefusedPageEndsWithMaxRetry) {
     s.coupler.reconnectPauseMs = 20;
     s.device.faults.nacks[0] = 1000;
     UpdateFirmwarePage page(s.coupler, [] { ADD_FAILURE() << "no success"; });
-    FileDialogs::setNextPath(writeImage(dir));
+    seamsOf(&page).files.setNextPath(writeImage(dir));
     testsupport::runTask(page.selectFile());
     FirmwareUpdateDialog* dialog = startUpdate(page);
     ASSERT_TRUE(dialog);

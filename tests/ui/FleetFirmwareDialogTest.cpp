@@ -96,7 +96,7 @@ TEST_F(FleetFirmwareDialogTest, SelectedCouplersAreUpdatedInParallelAndAFailureS
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(image);
     }
-    FileDialogs::setNextPath(path);
+    seams().files.setNextPath(path);
     dialog->findChild<QPushButton*>(QStringLiteral("selectFileButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isSelecting(); }));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("fileLabel"))->text().contains("v1.2.0"));
@@ -116,7 +116,7 @@ TEST_F(FleetFirmwareDialogTest, SelectedCouplersAreUpdatedInParallelAndAFailureS
             d->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         };
     };
-    DialogHooks::setNextAnswer(readAndAnswer("confirmCancelButton"));
+    seams().dialogs.setNextAnswer(readAndAnswer("confirmCancelButton"));
     start->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isConfirming(); }));
     EXPECT_EQ(asked,
@@ -127,7 +127,7 @@ TEST_F(FleetFirmwareDialogTest, SelectedCouplersAreUpdatedInParallelAndAFailureS
     EXPECT_TRUE(a.device.firmwareImage().isEmpty()) << "nothing is sent before the yes";
     EXPECT_TRUE(start->isEnabled());
 
-    DialogHooks::setNextAnswer(readAndAnswer("confirmUpdateButton"));
+    seams().dialogs.setNextAnswer(readAndAnswer("confirmUpdateButton"));
     start->click();
     ASSERT_TRUE(waitUntil([&] { return dialog->isRunning() || dialog->isFinished(); }));
     EXPECT_TRUE(dialog->isRunning());

@@ -59,7 +59,7 @@ protected:
         auto* page = qobject_cast<IoCheckPage*>(window->pageStack()->top());
         if (!page)
             return nullptr;
-        DialogHooks::setNextAnswer(QDialog::Accepted);
+        seams().dialogs.setNextAnswer(QDialog::Accepted);
         page->requestForce(2, 3, 0);
         EXPECT_TRUE(waitUntil([&] { return !device->registerMap().coil(coilAddress); }));
         EXPECT_EQ(page->check().forces().size(), 1u);
@@ -111,7 +111,7 @@ TEST_P(IoCheckDeadCloseTest, ClosesWithinTheDeadlineAndReports) {
         server->closeConnections();
 
     QString told;
-    DialogHooks::setNextAnswer([&told](QDialog* d) {
+    seams().dialogs.setNextAnswer([&told](QDialog* d) {
         for (QLabel* l : d->findChildren<QLabel*>())
             told += l->text() + QLatin1Char('\n');
         d->done(QDialog::Accepted);
@@ -123,7 +123,7 @@ TEST_P(IoCheckDeadCloseTest, ClosesWithinTheDeadlineAndReports) {
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 4 * deadlineMs));
     const qint64 took = clock.elapsed();
 
-    EXPECT_FALSE(DialogHooks::hasPending()) << "the user was not told";
+    EXPECT_FALSE(seams().dialogs.hasPending()) << "the user was not told";
     EXPECT_TRUE(told.contains(MyApp::notReleasedTitle)) << told.toStdString();
     EXPECT_TRUE(told.contains(QRegularExpression(
         QStringLiteral("Slot 2 channel 3 \\(\\S+\\) not released, last confirmed value 0: \\S"))))
@@ -183,7 +183,7 @@ TEST_F(IoCheckCloseTest, ALostConnectionLeavesABannerAndTheNextConnectionOffersT
     home()->onDisconnect(); // the offline station is put away: back to the device list
     ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
     QString offered;
-    DialogHooks::setNextAnswer([&offered](QDialog* d) {
+    seams().dialogs.setNextAnswer([&offered](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("writeBackDialog"));
         for (const QLabel* l : d->findChildren<QLabel*>())
             offered += l->text();
@@ -197,12 +197,12 @@ TEST_F(IoCheckCloseTest, ALostConnectionLeavesABannerAndTheNextConnectionOffersT
     // Connected once more and "Write Back": the coil holds its earlier value, and nothing is offered later.
     home()->onDisconnect();
     ASSERT_TRUE(waitUntil([&] { return selection() != nullptr; }));
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeBackButton"))->click(); });
     runTask(selection()->connectTo(QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(device->registerMap().coil(coilAddress));
     EXPECT_FALSE(banner->hasWriteBackFor(coupler->mac));
-    EXPECT_FALSE(DialogHooks::hasPending());
+    EXPECT_FALSE(seams().dialogs.hasPending());
 
     // Dismissed, the banner is gone.
     banner->findChild<QPushButton*>(QStringLiteral("dismissSafetyBannerButton"))->click();

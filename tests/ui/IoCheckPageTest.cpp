@@ -10,6 +10,7 @@
 #include "ui/widgets/StatusDot.h"
 
 #include "ScreensFixture.h"
+#include "TestSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvek;
+using apptest::seamsOf;
 using testsupport::waitUntil;
 
 TEST(IoCheckPage, ShowsTheStationForcesAndReleases) {
@@ -45,19 +47,19 @@ TEST(IoCheckPage, ShowsTheStationForcesAndReleases) {
     EXPECT_TRUE(temperature->text().endsWith(QStringLiteral(" °C"))) << temperature->text().toStdString();
 
     // The first force asks; cancelling writes nothing.
-    DialogHooks::setNextAnswer(QDialog::Rejected);
+    seamsOf(page).dialogs.setNextAnswer(QDialog::Rejected);
     page->requestForce(2, 3, 1);
     testsupport::spinFor(200);
     EXPECT_FALSE(s.device.registerMap().coil(2));
     EXPECT_TRUE(page->check().forces().empty());
 
-    DialogHooks::setNextAnswer(QDialog::Accepted);
+    seamsOf(page).dialogs.setNextAnswer(QDialog::Accepted);
     page->requestForce(2, 3, 1);
     ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(2); }));
     // Asked once per connection: no second question.
     page->requestForce(7, 2, 3000);
     ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().holdingRegister(1) == 3000; }));
-    EXPECT_FALSE(DialogHooks::hasPending());
+    EXPECT_FALSE(seamsOf(page).dialogs.hasPending());
     ASSERT_TRUE(
         waitUntil([&] { return page->findChild<QLabel*>(QStringLiteral("forced_7_2"))->isVisible(); }));
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("forced_2_3"))->isVisible());
@@ -95,7 +97,7 @@ TEST(IoCheckPage, AClosedConnectionIsTriedAgainAndEndsTheForces) {
     page->link().firstPauseMs = 20;
     page->show();
     ASSERT_TRUE(waitUntil([&] { return page->snapshotsShown() >= 1; }));
-    DialogHooks::setNextAnswer(QDialog::Accepted);
+    seamsOf(page).dialogs.setNextAnswer(QDialog::Accepted);
     page->requestForce(2, 3, 1);
     ASSERT_TRUE(waitUntil([&] { return s.device.registerMap().coil(2); }));
     auto* status = page->findChild<QLabel*>(QStringLiteral("ioLinkStatus"));
@@ -158,12 +160,12 @@ TEST(IoCheckPage, ForcesAndReleasesOneOutputAtATime) {
 
     // Cancelled: the box stays unticked and nothing is written.
     bool tickedWhileAsked = true;
-    DialogHooks::setNextAnswer([&](QDialog* d) {
+    seamsOf(page).dialogs.setNextAnswer([&](QDialog* d) {
         tickedWhileAsked = on3->isChecked();
         d->reject();
     });
     on3->click();
-    ASSERT_TRUE(waitUntil([&] { return !DialogHooks::hasPending(); }));
+    ASSERT_TRUE(waitUntil([&] { return !seamsOf(page).dialogs.hasPending(); }));
     QApplication::processEvents();
     EXPECT_FALSE(tickedWhileAsked);
     EXPECT_FALSE(on3->isChecked());
@@ -173,7 +175,7 @@ TEST(IoCheckPage, ForcesAndReleasesOneOutputAtATime) {
     // Accepted: unticked while asking, ticked once the force to 1 is written.
     const QRect boxBefore = on4->geometry();
     tickedWhileAsked = true;
-    DialogHooks::setNextAnswer([&](QDialog* d) {
+    seamsOf(page).dialogs.setNextAnswer([&](QDialog* d) {
         tickedWhileAsked = on3->isChecked();
         d->accept();
     });
@@ -225,7 +227,7 @@ TEST(IoCheckPage, ForcesAndReleasesOneOutputAtATime) {
     // An output's bar by the 0–4095 an output takes.
     EXPECT_EQ(page->findChild<QProgressBar*>(QStringLiteral("bar_2_Out_1"))->maximum(), 4095);
     delete page;
-    EXPECT_FALSE(DialogHooks::hasPending());
+    EXPECT_FALSE(seamsOf(page).dialogs.hasPending());
 }
 
 // A block that stops answering greys its values, bars and the trend of its channel together.

@@ -11,6 +11,7 @@
 #include "ui/shell/Toast.h"
 
 #include "ScreensFixture.h"
+#include "TestSeams.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvek;
+using apptest::seamsOf;
 using screens_test::SimStationFixture;
 using testsupport::runTask;
 
@@ -208,7 +210,7 @@ TEST(IoCfgPage, SendWritesBothBlocksAndCloses) {
     w->_validateAndClampValue(0);
     s.requests.clear();
     ToastQueue::history().clear();
-    DialogHooks::setNextAnswer(
+    seamsOf(&page).dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click(); });
     runTask(page.send());
     EXPECT_TRUE(s.asked(0x52));

@@ -230,10 +230,10 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFromStartToSentConfigurationIoCheckAndExp
     // Export: Ctrl+S; the file name comes from the file dialog's test hook.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("station.tarvek"));
-    FileDialogs::setNextPath(path);
+    seams().files.setNextPath(path);
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(path); }, 5000))
-        << "Ctrl+S wrote no file; file asked for: " << !FileDialogs::hasPending() << "; focus "
+        << "Ctrl+S wrote no file; file asked for: " << !seams().files.hasPending() << "; focus "
         << (focused() ? focused()->objectName().toStdString() : "none") << "; toasts "
         << ToastQueue::history().join(QStringLiteral(" | ")).toStdString() << " files "
         << QDir(dir.path()).entryList(QDir::Files).join(QStringLiteral(",")).toStdString();

@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "RunTask.h"
 #include "ScreensFixture.h"
+#include "TestSeams.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvek;
+using apptest::seamsOf;
 
 namespace {
 std::vector<DescriptorTable*> tablesOf(const QWidget& page, const QString& badge) {
@@ -132,7 +134,7 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     MbMapPage page(coupler);
     QSignalSpy closed(&page, &MbMapPage::closeRequested);
     testsupport::LogCapture log;
-    FileDialogs::setNextPath(path);
+    seamsOf(&page).files.setNextPath(path);
     EXPECT_TRUE(testsupport::runTask(page.exportMap()));
     EXPECT_EQ(closed.count(), 1);
     QFile f(path);
@@ -145,7 +147,7 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     // Cancelled: nothing written, the screen closes all the same.
     MbMapPage page2(coupler);
     QSignalSpy closed2(&page2, &MbMapPage::closeRequested);
-    FileDialogs::setNextPath(QString());
+    seamsOf(&page2).files.setNextPath(QString());
     EXPECT_TRUE(testsupport::runTask(page2.exportMap()));
     EXPECT_EQ(closed2.count(), 1);
     EXPECT_TRUE(log.contains("Any file was selected"));
@@ -153,7 +155,7 @@ TEST(MbMapPage, ExportWritesTheCsvAndCloses) {
     // A path that cannot be written: the page stays.
     MbMapPage page3(coupler);
     QSignalSpy closed3(&page3, &MbMapPage::closeRequested);
-    FileDialogs::setNextPath(dir.filePath("missing/dir/map.csv"));
+    seamsOf(&page3).files.setNextPath(dir.filePath("missing/dir/map.csv"));
     ToastQueue::history().clear();
     EXPECT_FALSE(testsupport::runTask(page3.exportMap()));
     EXPECT_EQ(closed3.count(), 0);

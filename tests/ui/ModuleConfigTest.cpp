@@ -23,8 +23,8 @@ namespace {
 class ModuleConfigTest : public AppTest {
 protected:
     // The next add-module dialog picks this model.
-    static void nextPick(const QString& code) {
-        DialogHooks::setNextAnswer(
+    void nextPick(const QString& code) {
+        seams().dialogs.setNextAnswer(
             [code](QDialog* d) { qobject_cast<AddSlotDialog*>(d)->chooseModel(code); });
     }
     QStringList station() const {
@@ -63,7 +63,7 @@ TEST_F(ModuleConfigTest, CreateOfflineAddExportDisconnectAndOpenGivesTheSameStat
     const QString before = c.getSlotsConfigFile();
 
     QTemporaryDir dir;
-    FileDialogs::setNextPath(dir.filePath(QStringLiteral("station")));
+    seams().files.setNextPath(dir.filePath(QStringLiteral("station")));
     home()->floatingButton()->click();
     EXPECT_TRUE(toasted(QStringLiteral("Saved configuration to file")));
     QFile file(dir.filePath(QStringLiteral("station.tarvek")));
@@ -74,7 +74,7 @@ TEST_F(ModuleConfigTest, CreateOfflineAddExportDisconnectAndOpenGivesTheSameStat
     EXPECT_EQ(home()->situation(), MyHomePage::Situation::notConfigured);
     ASSERT_TRUE(selection());
 
-    FileDialogs::setNextPath(file.fileName());
+    seams().files.setNextPath(file.fileName());
     menu()->tap(QStringLiteral("openOfflineConfigurationFile"));
     EXPECT_TRUE(toasted(QStringLiteral("Configuration imported from file")));
     EXPECT_EQ(home()->situation(), MyHomePage::Situation::offline);
@@ -92,7 +92,7 @@ TEST_F(ModuleConfigTest, EightSlotsRefuseANinthAndTheTileIsGone) {
 
     bool stayedOpen = false;
     bool answered = false;
-    DialogHooks::setNextAnswer([&stayedOpen, &answered](QDialog* d) {
+    seams().dialogs.setNextAnswer([&stayedOpen, &answered](QDialog* d) {
         EXPECT_FALSE(qobject_cast<AddSlotDialog*>(d)->chooseModel(QStringLiteral("TK-201")));
         stayedOpen = d->isVisible();
         d->reject();
@@ -139,7 +139,7 @@ TEST_F(ModuleConfigTest, AnExportThatCannotBeWrittenSaysSo) {
     c.context = ContextOptions::offlineMode;
     home()->rebuild();
     QTemporaryDir dir;
-    FileDialogs::setNextPath(dir.filePath(QStringLiteral("missing-folder/station.tarvek")));
+    seams().files.setNextPath(dir.filePath(QStringLiteral("missing-folder/station.tarvek")));
     menu()->tap(QStringLiteral("exportConfig"));
     EXPECT_FALSE(toasted(QStringLiteral("Saved configuration to file")));
     ASSERT_FALSE(ToastQueue::history().isEmpty());
@@ -148,7 +148,7 @@ TEST_F(ModuleConfigTest, AnExportThatCannotBeWrittenSaysSo) {
 
     // Cancelling the save dialog says nothing.
     ToastQueue::history().clear();
-    FileDialogs::setNextPath(QString());
+    seams().files.setNextPath(QString());
     menu()->tap(QStringLiteral("exportConfig"));
     EXPECT_TRUE(ToastQueue::history().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
+#include "ui/shell/WindowSeams.h"
 
 #include "RunTask.h"
 
@@ -48,8 +49,10 @@ protected:
     void SetUp() override {
         ToastQueue::history().clear();
         ToastQueue::historyColors().clear();
-        ToastQueue::msPerSecond = 5;
         window = std::make_unique<QWidget>();
+        UiTimings timings;
+        timings.toastMsPerSecond = 5;
+        new WindowSeams(window.get(), timings);
         window->resize(400, 300);
         window->show();
         button = new QPushButton(QStringLiteral("Save"), window.get());

@@ -9,6 +9,7 @@
 #include "ui/modbus_map/MbMapPage.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/Language.h"
+#include "ui/shell/WindowSeams.h"
 #include "ui/system_config/CouplerCfgPage.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
             f.write(bytes);
         f.close();
         UpdateFirmwarePage page(coupler, {});
-        FileDialogs::setNextPath(image);
+        (new WindowSeams(&page))->files.setNextPath(image);
         page.selectFile();
         ok &= shoot(&page, out + QStringLiteral("/firmware-update.png"));
         QFile::remove(image);

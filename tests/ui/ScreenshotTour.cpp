@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         home->sideMenu()->tap(QStringLiteral("updateFirmware"));
         settle(300);
         if (auto* page = qobject_cast<UpdateFirmwarePage*>(window.pageStack()->top())) {
-            FileDialogs::setNextPath(image);
+            window.seams().files.setNextPath(image);
             page->selectFile();
             shoot(&window, QStringLiteral("firmware-update.png"));
         } else {
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     home->sideMenu()->tap(QStringLiteral("disconnect"));
     for (const char* code : {"TK-401", "TK-201", "TK-503"}) {
         const QString model = QString::fromLatin1(code);
-        DialogHooks::setNextAnswer(
+        window.seams().dialogs.setNextAnswer(
             [model](QDialog* d) { qobject_cast<AddSlotDialog*>(d)->chooseModel(model); });
         if (coupler.slots.empty())
             home->sideMenu()->tap(QStringLiteral("createOfflineConfigurationFile"));

@@ -50,7 +50,7 @@ protected:
             window->close();
         window.reset();
         testsupport::spinFor(10);
-        window = std::make_unique<MyApp>(*coupler, QStringLiteral("9.8.7"));
+        window = std::make_unique<MyApp>(*coupler, QStringLiteral("9.8.7"), apptest::shortTimings());
         window->setSettings(new AppSettings(settingsFile()));
         window->showCentred();
         ASSERT_TRUE(waitUntil([&] { return selection() && selection()->scansFinished() >= 1; }));
@@ -61,7 +61,7 @@ protected:
         auto slot = CreateSlot::createSlotByCode(QStringLiteral("TK-101"));
         slot->slotCfg.slotIndex = 1;
         coupler->slots.push_back(std::move(slot));
-        FileDialogs::setNextPath(path);
+        seams().files.setNextPath(path);
         runTask(home()->_handleExportConfiguration());
         ASSERT_TRUE(QFile::exists(path)) << ToastQueue::history().join(" | ").toStdString();
         coupler->slots.clear();
@@ -197,7 +197,7 @@ TEST_F(SettingsTest, RecentFilesKeepTheNewestEightAndAGoneFileIsRemovedWithANoti
     EXPECT_FALSE(entry(there)->property("gone").toBool());
     ASSERT_TRUE(entry(gone));
     EXPECT_TRUE(entry(gone)->property("gone").toBool());
-    ASSERT_FALSE(FileDialogs::hasPending());
+    ASSERT_FALSE(seams().files.hasPending());
 
     entry(gone)->click();
     EXPECT_TRUE(toasted(recentGoneText.arg(gone))) << ToastQueue::history().join(" | ").toStdString();
@@ -223,7 +223,7 @@ TEST_F(SettingsTest, TheSavedDiagnosticLogHoldsVersionsAndEveryLogFile) {
     ASSERT_TRUE(about.findChild<QPushButton*>(QStringLiteral("openLogFolderButton")));
     ASSERT_TRUE(about.findChild<QPushButton*>(QStringLiteral("saveDiagnosticLogButton")));
     const QString report = dir.filePath(QStringLiteral("report.txt"));
-    FileDialogs::setNextPath(report);
+    seams().files.setNextPath(report);
     runTask(about.saveDiagnosticLog());
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ToastQueue::history().join(" | ").toStdString();
@@ -255,7 +255,7 @@ TEST_F(SettingsTest, TheLogHoldsOneLineForEachDeviceWriteOfAConfigure) {
     installLogFile(log);
     requests.clear();
     // The device already holds this configuration: written because the user still asks for it.
-    DialogHooks::setNextAnswer(
+    seams().dialogs.setNextAnswer(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("writeAnywayButton"))->click(); });
     runTask(home()->_handleConfigureDevice());
     installLogFile(nullptr);
@@ -323,7 +323,6 @@ TEST(DeviceWriteLog, EveryForceAndReleaseIsOneInfoLine) {
 
 TEST(RecentFirmware, ChosenImagesAreListedUnderSelectFile) {
     ToastQueue::history().clear();
-    FileDialogs::clear();
     QTemporaryDir dir;
     // A 1000-byte image at version 1.1.0 with the signature.
     QByteArray image(1000, '\0');
@@ -338,13 +337,14 @@ TEST(RecentFirmware, ChosenImagesAreListedUnderSelectFile) {
     f.close();
     const QString gone = dir.filePath(QStringLiteral("gone.bin"));
 
-    QWidget window; // stands for the main window: it owns the settings
+    QWidget window; // stands for the main window: it owns the settings and the seams
     auto* settings = new AppSettings(dir.filePath(QStringLiteral("settings.conf")), &window);
+    WindowSeams& seams = apptest::seamsOf(&window);
     Tarvek coupler;
     coupler.isConnected = true; // only the version text is read
     auto* page = new UpdateFirmwarePage(coupler, {}, &window);
     settings->addRecentFile(AppSettings::firmwareFiles, gone);
-    FileDialogs::setNextPath(good);
+    seams.files.setNextPath(good);
     runTask(page->selectFile());
     ASSERT_TRUE(page->fileSelected());
     EXPECT_EQ(settings->recentFiles(AppSettings::firmwareFiles), (QStringList{good, gone}));
@@ -363,7 +363,7 @@ TEST(RecentFirmware, ChosenImagesAreListedUnderSelectFile) {
     entry(gone)->click();
     EXPECT_TRUE(ToastQueue::history().contains(recentGoneText.arg(gone)));
     EXPECT_EQ(settings->recentFiles(AppSettings::firmwareFiles), QStringList{good});
-    EXPECT_FALSE(FileDialogs::hasPending());
+    EXPECT_FALSE(seams.files.hasPending());
 }
 
 } // namespace

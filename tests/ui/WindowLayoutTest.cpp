@@ -308,7 +308,7 @@ TEST_F(WindowLayoutTest, NoticesStandAboveTheFloatingButton) {
     offlineStation({"TK-101"});
     for (const QSize& s : {QSize(1400, 800), QSize(1920, 1080)}) {
         resizeTo(s);
-        ToastQueue::msPerSecond = 1000;
+        seams().timings.toastMsPerSecond = 1000;
         showToast(home(), QStringLiteral("A notice"), theme::green(), 2);
         testsupport::spinFor(30);
         QLabel* toast = nullptr;
@@ -321,7 +321,7 @@ TEST_F(WindowLayoutTest, NoticesStandAboveTheFloatingButton) {
         const QRect a(toast->mapTo(window.get(), QPoint(0, 0)), toast->size());
         const QRect b(fab->mapTo(window.get(), QPoint(0, 0)), fab->size());
         EXPECT_FALSE(a.intersects(b)) << s.width();
-        ToastQueue::msPerSecond = 5;
+        seams().timings.toastMsPerSecond = 5;
         testsupport::spinFor(2 * 5 + 50);
     }
 }

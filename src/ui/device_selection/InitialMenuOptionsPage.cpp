@@ -13,6 +13,7 @@
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
+#include "ui/shell/WindowSeams.h"
 #include "ui/widgets/Assets.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Spinner.h"
@@ -36,8 +37,6 @@
 #include <vector>
 
 namespace tarvek {
-
-DiscoveryTimings InitialMenuOptionsPage::discoveryTimings{};
 
 namespace {
 QString connectButtonStyle(double textScale) {
@@ -406,7 +405,8 @@ QCoro::Task<void> InitialMenuOptionsPage::runScan(QPointer<InitialMenuOptionsPag
     DiscoveryResult result;
     try {
         // The call is its own statement: no temporaries live inside the co_await expression.
-        QCoro::Task<DiscoveryResult> scan = sendAndListenMulticast(std::nullopt, discoveryTimings);
+        QCoro::Task<DiscoveryResult> scan =
+            sendAndListenMulticast(std::nullopt, WindowSeams::timingsFor(self).discovery);
         result = co_await std::move(scan);
     } catch (const std::exception& e) {
         if (self)
@@ -425,12 +425,10 @@ void InitialMenuOptionsPage::showDevices(const DiscoveryResult& found) {
     checkAwaitedRestart();
 }
 
-int InitialMenuOptionsPage::restartWaitMs = 90000;
-int InitialMenuOptionsPage::rescanPauseMs = 1000;
-
 void InitialMenuOptionsPage::awaitRestart(const QString& mac, const QString& alias,
                                           const QString& expectedVersion) {
-    m_awaited = AwaitedRestart{mac, alias, expectedVersion, QDeadlineTimer(restartWaitMs)};
+    const int waitMs = WindowSeams::timingsFor(this).restartWaitMs;
+    m_awaited = AwaitedRestart{mac, alias, expectedVersion, QDeadlineTimer(waitMs), waitMs};
     showRestartNote(tr("Waiting for %1 to restart with %2 and answer discovery…").arg(alias, expectedVersion),
                     theme::textMuted());
     if (!_isScanning)
@@ -472,13 +470,13 @@ void InitialMenuOptionsPage::checkAwaitedRestart() {
         m_awaited.reset();
         showRestartNote(tr("%1 has not answered discovery within %2 s after the update.")
                             .arg(awaited.alias)
-                            .arg(restartWaitMs / 1000),
+                            .arg(awaited.waitMs / 1000),
                         theme::red());
         return;
     }
     // Not back yet: another scan after a pause, the list kept on screen meanwhile.
     QPointer<InitialMenuOptionsPage> self(this);
-    QTimer::singleShot(rescanPauseMs, this, [self] {
+    QTimer::singleShot(WindowSeams::timingsFor(this).rescanPauseMs, this, [self] {
         if (!self || !self->m_awaited || self->_isScanning)
             return;
         self->_isScanning = true;

@@ -35,9 +35,6 @@ public:
     InitialMenuOptionsPage(Tarvek& coupler, std::function<void()> onConnected, QWidget* parent = nullptr);
     ~InitialMenuOptionsPage() override;
 
-    // The discovery waits of every scan and lookup (tests shorten them).
-    static DiscoveryTimings discoveryTimings;
-
     // "Scan for Devices".
     void scan();
     // Shows `found` as the result of a finished scan (in address order); tests put a result in the
@@ -52,10 +49,9 @@ public:
 
     // After a firmware update: scans again (a pause of rescanPauseMs between scans) until the
     // coupler with this MAC answers, at most restartWaitMs, and says whether it reports the
-    // version it was sent; its card shows what it reports.
+    // version it was sent; its card shows what it reports. The waits, like those of every scan
+    // and lookup, are the window's (WindowSeams::timings).
     void awaitRestart(const QString& mac, const QString& alias, const QString& expectedVersion);
-    static int restartWaitMs;
-    static int rescanPauseMs;
     // The line about the awaited coupler ("" when none was awaited).
     QString restartNote() const;
 
@@ -130,6 +126,7 @@ private:
         QString alias;
         QString version;
         QDeadlineTimer deadline;
+        int waitMs = 0;
     };
     std::optional<AwaitedRestart> m_awaited;
     QLabel* m_restartNote = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/shell/SafetyBanner.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
+#include "ui/shell/WindowSeams.h"
 #include "ui/widgets/BlinkLedButton.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Spinner.h"
@@ -104,7 +105,8 @@ QCoro::Task<void> InitialMenuOptionsPage::runLookup(QPointer<InitialMenuOptionsP
     std::optional<DeviceInfo> found;
     try {
         // The call is its own statement: no temporaries live inside the co_await expression.
-        QCoro::Task<std::optional<DeviceInfo>> lookup = getDeviceInfoByIp(address, discoveryTimings);
+        QCoro::Task<std::optional<DeviceInfo>> lookup =
+            getDeviceInfoByIp(address, WindowSeams::timingsFor(self).discovery);
         found = co_await std::move(lookup);
     } catch (const std::exception& e) {
         diagLog(QStringLiteral("Lookup failed: ") + errorText(e));

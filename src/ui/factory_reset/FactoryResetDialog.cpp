@@ -6,6 +6,7 @@
 #include "ui/shell/Language.h"
 #include "ui/shell/PageStack.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/WindowSeams.h"
 #include "ui/widgets/BlinkLedButton.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Spinner.h"
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace tarvek {
-
-FactoryResetProcedure::Timings FactoryResetDialog2::timings{};
 
 namespace {
 QString dialogStyle() {
@@ -106,7 +105,9 @@ FactoryResetDialog2::FactoryResetDialog2(Tarvek& coupler, int entryNumber, Devic
     setStyleSheet(dialogStyle());
     setMinimumWidth(480);
     const QByteArray mac = device.mac;
-    m_procedure = new FactoryResetProcedure(entryNumber, std::move(device), timings, this);
+    // The waits are the window's (WindowSeams::timings.factoryReset).
+    m_procedure = new FactoryResetProcedure(entryNumber, std::move(device),
+                                            WindowSeams::timingsFor(parent).factoryReset, this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);

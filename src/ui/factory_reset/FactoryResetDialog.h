@@ -43,9 +43,6 @@ public:
     FactoryResetDialog2(Tarvek& coupler, int entryNumber, DeviceInfo device, QWidget* parent = nullptr);
     ~FactoryResetDialog2() override;
 
-    // The waits of every progress dialog made from now on (tests shorten them).
-    static FactoryResetProcedure::Timings timings;
-
     FactoryResetState state() const;
     QString message() const;
     FactoryResetProcedure* procedure() const { return m_procedure; }

@@ -228,7 +228,7 @@ void AppSideMenu::_buildMenuItems() {
         m_active[id] = active;
         QPushButton* b = m_items.value(id);
         const QColor iconColor = active ? (e.red ? theme::red() : theme::primary()) : theme::inactive();
-        b->setIcon(iconPixmap(e.icon, iconColor, 22));
+        b->setIcon(styledIcon(e.icon, iconColor, 22));
         b->setStyleSheet(QStringLiteral("color: %1;")
                              .arg(active ? QStringLiteral("black") : theme::css(theme::inactive())));
         b->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);

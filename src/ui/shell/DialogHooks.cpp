@@ -2,6 +2,7 @@
 
 #include "common/OneShot.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/WindowSeams.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -9,16 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <deque>
-
 namespace tarvek {
 
 namespace {
-std::deque<DialogHooks::Answer>& queue() {
-    static std::deque<DialogHooks::Answer> q;
-    return q;
-}
-
 // Rejects the dialog on a mouse press outside its frame (the press itself is swallowed).
 class OutsideClickCloser : public QObject {
 public:
@@ -83,25 +77,18 @@ protected:
 } // namespace
 
 void DialogHooks::setNextAnswer(Answer answer) {
-    queue().push_back(std::move(answer));
+    m_queue.push_back(std::move(answer));
 }
 
 void DialogHooks::setNextAnswer(int result) {
-    queue().push_back([result](QDialog* d) { d->done(result); });
-}
-
-bool DialogHooks::hasPending() {
-    return !queue().empty();
-}
-void DialogHooks::clear() {
-    queue().clear();
+    m_queue.push_back([result](QDialog* d) { d->done(result); });
 }
 
 bool DialogHooks::answer(QDialog* dialog) {
-    if (queue().empty())
+    if (m_queue.empty())
         return false;
-    Answer a = std::move(queue().front());
-    queue().pop_front();
+    Answer a = std::move(m_queue.front());
+    m_queue.pop_front();
     QPointer<QDialog> guard(dialog);
     QTimer::singleShot(0, dialog, [guard, a] {
         if (guard)
@@ -136,7 +123,8 @@ QCoro::Task<int> showModal(QDialog* dialog) {
     // focus on the window that was clicked.
     dialog->raise();
     dialog->activateWindow();
-    DialogHooks::answer(dialog);
+    if (WindowSeams* seams = WindowSeams::find(dialog))
+        seams->dialogs.answer(dialog);
     co_return co_await done;
 }
 

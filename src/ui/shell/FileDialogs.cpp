@@ -2,6 +2,7 @@
 
 #include "ui/shell/AppSettings.h"
 #include "ui/shell/DialogHooks.h"
+#include "ui/shell/WindowSeams.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -11,22 +12,25 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include <deque>
+namespace tarvek {
+
+bool FileDialogHooks::takeNext(QString* path) {
+    if (m_queue.empty())
+        return false;
+    *path = m_queue.front();
+    m_queue.pop_front();
+    return true;
+}
+
+} // namespace tarvek
 
 namespace tarvek::FileDialogs {
 
 namespace {
-std::deque<QString>& queue() {
-    static std::deque<QString> q;
-    return q;
-}
-
-bool takeNext(QString* path) {
-    if (queue().empty())
-        return false;
-    *path = queue().front();
-    queue().pop_front();
-    return true;
+// The path queued on the seams of parent's window, if any.
+bool takeNext(QWidget* parent, QString* path) {
+    WindowSeams* seams = WindowSeams::find(parent);
+    return seams && seams->files.takeNext(path);
 }
 
 // The folder a dialog starts in: the one last chosen in a dialog of this title (the suggested
@@ -74,7 +78,7 @@ QCoro::Task<QString> ask(QWidget* parent, QString title, QString start, QString 
                          std::function<QString(const QString&)> finalPath = {}) {
     QPointer<QWidget> owner(parent);
     QString path;
-    if (takeNext(&path)) {
+    if (takeNext(parent, &path)) {
         rememberFolder(owner, title, path);
         co_return path;
     }
@@ -117,16 +121,6 @@ QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString sugges
 
 QCoro::Task<QString> openFileName(QWidget* parent, QString title, QString folder, QString filter) {
     return ask(parent, std::move(title), std::move(folder), std::move(filter), false);
-}
-
-void setNextPath(const QString& path) {
-    queue().push_back(path);
-}
-bool hasPending() {
-    return !queue().empty();
-}
-void clear() {
-    queue().clear();
 }
 
 } // namespace tarvek::FileDialogs

@@ -1,5 +1,6 @@
 #pragma once
-// The file-open and file-save dialogs of the program, with a hook so tests choose the file.
+// The file-open and file-save dialogs of the program, with a hook so tests choose the file
+// (FileDialogHooks, queued on the window's seams).
 // Both are awaited (the dialog is window-modal; no nested event loop) and complete with the chosen
 // path, or an empty string when the user cancelled or the parent went away. When the window
 // remembers settings, each dialog (by its title) starts in the folder last chosen in it.
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <deque>
 #include <functional>
 
 class QWidget;
@@ -22,9 +24,23 @@ QCoro::Task<QString> saveFileName(QWidget* parent, QString title, QString sugges
                                   std::function<QString(const QString&)> finalPath = {});
 QCoro::Task<QString> openFileName(QWidget* parent, QString title, QString folder, QString filter);
 
-// Test hook: the next dialog returns `path` at once ("" = cancelled) instead of opening. Queued.
-void setNextPath(const QString& path);
-bool hasPending();
-void clear();
-
 } // namespace tarvek::FileDialogs
+
+namespace tarvek {
+
+// The paths queued for the next file dialogs of one window (held by its WindowSeams): the next
+// dialog returns `path` at once ("" = cancelled) instead of opening.
+class FileDialogHooks {
+public:
+    void setNextPath(const QString& path) { m_queue.push_back(path); }
+    bool hasPending() const { return !m_queue.empty(); }
+    void clear() { m_queue.clear(); }
+
+    // Used by the dialogs: takes the next queued path (false when none is queued).
+    bool takeNext(QString* path);
+
+private:
+    std::deque<QString> m_queue;
+};
+
+} // namespace tarvek

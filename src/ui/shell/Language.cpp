@@ -16,9 +16,12 @@ QString cataloguePath(const QString& language) {
 // The languages with a catalogue built in, English first (the texts of the code).
 QStringList builtInLanguages() {
     QStringList codes{QStringLiteral("en")};
-    const QStringList files =
-        QDir(catalogueFolder).entryList({QStringLiteral("tarvek_*.qm")}, QDir::Files, QDir::Name);
+    // Matched by hand: a wildcard name filter would compile a regular expression (with its
+    // library and JIT memory) for a folder of one or two files, at every start.
+    const QStringList files = QDir(catalogueFolder).entryList(QDir::Files, QDir::Name);
     for (const QString& f : files) {
+        if (!f.startsWith(QLatin1String("tarvek_")) || !f.endsWith(QLatin1String(".qm")))
+            continue;
         const QString code = f.mid(7).chopped(3);
         if (!code.isEmpty() && !codes.contains(code))
             codes << code;

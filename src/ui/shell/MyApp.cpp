@@ -33,9 +33,11 @@ QString MyApp::windowTitleFor(const QString& version) {
     return QStringLiteral("TARVEK Configurator v") + version;
 }
 
-MyApp::MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent)
+MyApp::MyApp(Tarvek& coupler, QString packageInfo, UiTimings timings, QWidget* parent)
     : QMainWindow(parent), m_coupler(coupler), m_packageInfo(std::move(packageInfo)) {
     setObjectName(QStringLiteral("myApp"));
+    // Before any page: the home page's first scan already uses the window's timings.
+    m_seams = new WindowSeams(this, timings);
     setWindowIcon(applicationIcon());
     // A light scheme around the blue seed colour, for the window and for every dialog and pop-up list
     // (those are windows of their own).
@@ -52,14 +54,19 @@ MyApp::MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent)
         qApp->setStyleSheet(theme::applicationStyleSheet());
     const QString version = m_packageInfo;
     Tarvek* shown = &m_coupler;
+    // The frame first, so that the home page is inside the window (and finds its seams) while it
+    // is built.
+    auto* frame = new QWidget(this);
     m_stack = new PageStack(
-        [shown, version] { return new MyHomePage(*shown, QStringLiteral("TARVEK Configurator"), version); });
+        [shown, version](QWidget* stack) {
+            return new MyHomePage(*shown, QStringLiteral("TARVEK Configurator"), version, stack);
+        },
+        frame);
     connect(m_stack, &PageStack::homeShown, this, [this] {
         if (auto* home = qobject_cast<MyHomePage*>(m_stack->home()))
             home->rebuild();
     });
     // The safety banner sits above every page and stays until the user dismisses it.
-    auto* frame = new QWidget(this);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

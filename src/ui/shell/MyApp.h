@@ -1,6 +1,8 @@
 #pragma once
 // The application frame: the one main window with the page stack whose home is MyHomePage.
 
+#include "ui/shell/WindowSeams.h"
+
 #include <QMainWindow>
 
 #include <QCoro/QCoroTask>
@@ -22,8 +24,9 @@ public:
     static constexpr int windowWidth = 1400;
     static constexpr int windowHeight = 800;
 
-    // coupler: the program's coupler (outlives the window); packageInfo: the application's version text.
-    MyApp(Tarvek& coupler, QString packageInfo, QWidget* parent = nullptr);
+    // coupler: the program's coupler (outlives the window); packageInfo: the application's version
+    // text; timings: the waits of the window's screens (tests shorten them; see WindowSeams).
+    MyApp(Tarvek& coupler, QString packageInfo, UiTimings timings = {}, QWidget* parent = nullptr);
 
     // "TARVEK Configurator v" + version.
     static QString windowTitleFor(const QString& version);
@@ -32,6 +35,8 @@ public:
     SafetyBanner* safetyBanner() const { return m_banner; }
     QString packageInfo() const { return m_packageInfo; }
     Tarvek& coupler() const { return m_coupler; }
+    // What tests change in this window: queued dialog answers and file paths, and its timings.
+    WindowSeams& seams() const { return *m_seams; }
 
     // Hands the window what it remembers between runs (it becomes the owner) and sets the
     // coupler's reply timeout from them. Without settings the window remembers nothing.
@@ -69,6 +74,7 @@ private:
 
     Tarvek& m_coupler;
     QString m_packageInfo;
+    WindowSeams* m_seams = nullptr;
     PageStack* m_stack = nullptr;
     SafetyBanner* m_banner = nullptr;
     AppSettings* m_settings = nullptr;

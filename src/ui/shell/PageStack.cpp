@@ -4,11 +4,11 @@
 
 namespace tarvek {
 
-PageStack::PageStack(std::function<QWidget*()> homeFactory, QWidget* parent)
+PageStack::PageStack(std::function<QWidget*(QWidget*)> homeFactory, QWidget* parent)
     : QStackedWidget(parent), m_homeFactory(std::move(homeFactory)) {
     setObjectName(QStringLiteral("pageStack"));
     if (m_homeFactory)
-        addWidget(m_homeFactory());
+        addWidget(m_homeFactory(this));
 }
 
 PageStack::~PageStack() {
@@ -78,7 +78,7 @@ void PageStack::resetToHome() {
         page->deleteLater();
     }
     if (m_homeFactory)
-        addWidget(m_homeFactory());
+        addWidget(m_homeFactory(this));
     setCurrentIndex(0);
     Q_EMIT homeShown();
 }

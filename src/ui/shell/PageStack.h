@@ -14,8 +14,9 @@ namespace tarvek {
 class PageStack : public QStackedWidget {
     Q_OBJECT
 public:
-    // homeFactory makes a fresh home page (used at start and by resetToHome()).
-    explicit PageStack(std::function<QWidget*()> homeFactory, QWidget* parent = nullptr);
+    // homeFactory makes a fresh home page with the given parent, the stack (used at start and by
+    // resetToHome()): the page is inside the window while it is built.
+    explicit PageStack(std::function<QWidget*(QWidget*)> homeFactory, QWidget* parent = nullptr);
     // Pages go top first, so a pushed page never outlives the home page it was opened from.
     ~PageStack() override;
 
@@ -36,7 +37,7 @@ Q_SIGNALS:
     void homeShown();
 
 private:
-    std::function<QWidget*()> m_homeFactory;
+    std::function<QWidget*(QWidget*)> m_homeFactory;
 };
 
 // Convenience forms that find the stack from any widget of the window. No-ops without a stack.

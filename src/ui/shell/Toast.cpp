@@ -1,6 +1,7 @@
 #include "ui/shell/Toast.h"
 
 #include "ui/shell/Theme.h"
+#include "ui/shell/WindowSeams.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -9,8 +10,6 @@
 #include <QWidget>
 
 namespace tarvek {
-
-int ToastQueue::msPerSecond = 1000;
 
 QStringList& ToastQueue::history() {
     static QStringList h;
@@ -95,7 +94,7 @@ void ToastQueue::showNext() {
     place();
     m_label->show();
     m_label->raise();
-    m_timer->start(std::max(1, item.seconds) * msPerSecond);
+    m_timer->start(std::max(1, item.seconds) * WindowSeams::timingsFor(m_window).toastMsPerSecond);
 }
 
 void ToastQueue::place() {

@@ -40,14 +40,14 @@ public:
     QString currentText() const;
     int pendingCount() const { return int(m_pending.size()); }
 
-    // Test hooks: every toast asked for (in order, any window), and the length of one "second".
+    // Test hook: every toast asked for (in order, any window). The length of one of a notice's
+    // seconds is the window's (WindowSeams::timings.toastMsPerSecond).
     static QStringList& history();
     // The colour of each entry of history(), in the same order.
     static QList<QColor>& historyColors();
     // Adds a toast to the history; beyond historyLimit entries the oldest go.
     static void record(const QString& message, const QColor& color);
     static constexpr int historyLimit = 256;
-    static int msPerSecond;
 
 private:
     explicit ToastQueue(QWidget* window);

@@ -6,15 +6,13 @@
 #include "ui/shell/OwnedTask.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/Toast.h"
+#include "ui/shell/WindowSeams.h"
 #include "ui/widgets/Icons.h"
 
 #include <QCoroTimer>
 #include <QTimer>
 
 namespace tarvek {
-
-int BlinkLedButton::blinkIntervalMs = 300;
-int BlinkLedButton::ackWaitMs = defaultAckWaitMs;
 
 namespace {
 QColor dimGrey() {
@@ -59,6 +57,7 @@ void BlinkLedButton::onPressed() {
 
 QCoro::Task<void> BlinkLedButton::sendCommand(QPointer<BlinkLedButton> self, QByteArray mac) {
     int result = 0;
+    const int ackWaitMs = WindowSeams::timingsFor(self).blinkAckWaitMs;
     try {
         // The call is its own statement: no temporaries live inside the co_await expression.
         QCoro::Task<int> command = sendBlinkLedCommand(mac, ackWaitMs);
@@ -71,10 +70,11 @@ QCoro::Task<void> BlinkLedButton::sendCommand(QPointer<BlinkLedButton> self, QBy
 }
 
 QCoro::Task<void> BlinkLedButton::blink(QPointer<BlinkLedButton> self) {
+    const int intervalMs = WindowSeams::timingsFor(self).blinkIntervalMs;
     for (int i = 0; i < 10; ++i) {
         QTimer timer;
         timer.setSingleShot(true);
-        timer.start(blinkIntervalMs);
+        timer.start(intervalMs);
         co_await timer;
         if (!self)
             co_return;

@@ -14,9 +14,7 @@ class BlinkLedButton : public QPushButton {
 public:
     BlinkLedButton(QByteArray mac, QString label, double textScale, QWidget* parent = nullptr);
 
-    // Named waits (tests shorten them).
-    static int blinkIntervalMs; // 300
-    static int ackWaitMs;       // how long the command listens for an answer (3000)
+    // Its waits are the window's (WindowSeams: blinkIntervalMs, blinkAckWaitMs).
 
     static inline const QString warningText = QStringLiteral(QT_TRANSLATE_NOOP(
         "tarvek::BlinkLedButton", "Warning: LED command may not have been received by the device"));

@@ -1,8 +1,15 @@
 #include "ui/widgets/Icons.h"
 
+#include <QApplication>
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace tarvek {
 
@@ -230,23 +237,95 @@ void draw(QPainter& p, IconKind kind, const QColor& c) {
 
 } // namespace
 
+namespace {
+
+// The drawing at `pixels` x `pixels` device pixels. Drawn on an image that is copied before it is
+// returned: the image keeps its paint engine (several KiB) for as long as it lives.
+QImage drawn(IconKind kind, const QColor& color, int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(pixels / 24.0, pixels / 24.0);
+        draw(p, kind, color);
+    }
+    return image.copy();
+}
+
+// Draws the icon when it is asked for, at the size and pixel ratio asked for; nothing is kept.
+// `size` is the largest size it is drawn at (a larger request gets this size, as a pixmap icon
+// would). Disabled: in `disabledColor`, or the style's disabled form of the normal drawing when
+// none is given.
+class PaintedIconEngine : public QIconEngine {
+public:
+    PaintedIconEngine(IconKind kind, QColor color, QColor disabledColor, int size)
+        : m_kind(kind), m_color(color), m_disabled(disabledColor), m_size(size) {}
+
+    QIconEngine* clone() const override { return new PaintedIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tarvek-painted"); }
+    bool isNull() override { return false; }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min({size.width(), size.height(), m_size});
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(m_size, m_size)}; }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    // `size` is in device pixels here (the icon asks for its size times the scale).
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const int limit = qRound(m_size * std::max<qreal>(scale, 1.0));
+        const int pixels = std::min({size.width(), size.height(), limit});
+        if (pixels <= 0)
+            return QPixmap();
+        const bool ownDisabled = mode == QIcon::Disabled && m_disabled.isValid();
+        QPixmap pm = QPixmap::fromImage(drawn(m_kind, ownDisabled ? m_disabled : m_color, pixels));
+        if ((mode == QIcon::Disabled && !ownDisabled) || mode == QIcon::Selected) {
+            QStyleOption opt(0);
+            opt.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &opt);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        return pm;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QSize side = actualSize(rect.size(), mode, state);
+        QPixmap pm = scaledPixmap(side * ratio, mode, state, ratio);
+        pm.setDevicePixelRatio(ratio);
+        const QRect target(rect.x() + (rect.width() - side.width()) / 2,
+                           rect.y() + (rect.height() - side.height()) / 2, side.width(), side.height());
+        painter->drawPixmap(target, pm);
+    }
+
+private:
+    IconKind m_kind;
+    QColor m_color;
+    QColor m_disabled;
+    int m_size;
+};
+
+} // namespace
+
 QPixmap iconPixmap(IconKind kind, const QColor& color, int size) {
-    const qreal dpr = 2.0;
-    QPixmap pm(int(size * dpr), int(size * dpr));
+    // Sharp on the densest screen there is, and no larger: a pixmap drawn for more pixels than
+    // the screen has is only scaled down again (and kept at four times the memory).
+    const qreal dpr = std::max<qreal>(qApp ? qApp->devicePixelRatio() : 1.0, 1.0);
+    QPixmap pm = QPixmap::fromImage(drawn(kind, color, qRound(size * dpr)));
     pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    draw(p, kind, color);
     return pm;
 }
 
 QIcon icon(IconKind kind, const QColor& color, int size) {
-    QIcon ic;
-    ic.addPixmap(iconPixmap(kind, color, size), QIcon::Normal);
-    ic.addPixmap(iconPixmap(kind, QColor(0x9e, 0x9e, 0x9e), size), QIcon::Disabled);
-    return ic;
+    return QIcon(new PaintedIconEngine(kind, color, QColor(0x9e, 0x9e, 0x9e), size));
+}
+
+QIcon styledIcon(IconKind kind, const QColor& color, int size) {
+    return QIcon(new PaintedIconEngine(kind, color, QColor(), size));
 }
 
 } // namespace tarvek

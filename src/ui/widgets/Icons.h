@@ -35,7 +35,13 @@ enum class IconKind {
     check,       // tick
 };
 
+// The drawing as a picture of `size` x `size` (for labels), at the screens' pixel ratio.
 QPixmap iconPixmap(IconKind kind, const QColor& color, int size = 24);
+// The drawing as an icon (for buttons and actions), drawn whenever it is shown at the size and
+// pixel ratio it is shown at, at most `size`; nothing is kept in memory. Disabled, it is grey.
 QIcon icon(IconKind kind, const QColor& color, int size = 24);
+// The same, but disabled it takes the style's disabled look of the drawing (as an icon made from
+// a picture does).
+QIcon styledIcon(IconKind kind, const QColor& color, int size = 24);
 
 } // namespace tarvek
