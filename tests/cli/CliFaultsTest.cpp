@@ -147,81 +147,96 @@ void expectRefused(const Command& c, const TimedRun& r, const QString& out, cons
 
 } // namespace
 
-TEST(CliFaults, EveryCommandEndsWithExitOneOnEveryFaultOfEveryCodeItUses) {
+// A station file and a firmware image for the commands that need them.
+struct CommandInputs {
     QTemporaryDir dir;
-    const QString stationFile = dir.filePath("station.tarvek");
-    {
-        Station source;
-        ASSERT_EQ(runTool({"export", source.address(), stationFile}).exitCode, 0);
-    }
-    const QString image = dir.filePath("fw.bin");
-    {
+    QString stationFile = dir.filePath("station.tarvek");
+    QString image = dir.filePath("fw.bin");
+
+    CommandInputs() {
+        {
+            Station source;
+            EXPECT_EQ(runTool({"export", source.address(), stationFile}).exitCode, 0);
+        }
         QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(firmwareImage());
     }
+};
 
-    for (const Command& c : commands(stationFile, image)) {
-        // A healthy coupler with the same short deadline: exit 0.
-        {
-            Station healthy;
-            const QString out = dir.filePath("healthy-out");
-            const TimedRun r = run(withAddress(c.args, healthy.address(), out));
-            EXPECT_EQ(r.result.exitCode, 0)
-                << c.name.toStdString() << ": " << r.result.errors().toStdString();
-            if (c.json) {
-                EXPECT_EQ(nlohmann::json::parse(r.result.out.toStdString())["ok"], true);
+QString commandName(const testing::TestParamInfo<int>& info) {
+    QString name = commands({}, {}).at(std::size_t(info.param)).name;
+    return name.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+// One test per command, so that ctest can run the commands' tables side by side.
+class EveryCommandEndsWithExitOne : public testing::TestWithParam<int> {};
+
+TEST_P(EveryCommandEndsWithExitOne, OnEveryFaultOfEveryCodeItUses) {
+    CommandInputs inputs;
+    QTemporaryDir& dir = inputs.dir;
+    const Command c = commands(inputs.stationFile, inputs.image).at(std::size_t(GetParam()));
+
+    // A healthy coupler with the same short deadline: exit 0.
+    {
+        Station healthy;
+        const QString out = dir.filePath("healthy-out");
+        const TimedRun r = run(withAddress(c.args, healthy.address(), out));
+        EXPECT_EQ(r.result.exitCode, 0) << c.name.toStdString() << ": " << r.result.errors().toStdString();
+        if (c.json) {
+            EXPECT_EQ(nlohmann::json::parse(r.result.out.toStdString())["ok"], true);
+        }
+        QFile::remove(out);
+        QFile::remove(out + ".tarvek");
+    }
+    for (const int fc : c.codes) {
+        for (const Fault& fault : faults) {
+            Station s;
+            fault.apply(s.device.faults, fc);
+            const QString out = dir.filePath("out");
+            const TimedRun r = run(withAddress(c.args, s.address(), out));
+            const QString what = QStringLiteral("%1 on 0x%2").arg(fault.name).arg(fc, 2, 16, QChar('0'));
+            // Silence costs at most a deadline per attempt (firmware: two attempts and a reconnect).
+            expectRefused(c, r, out, what, marginMs + c.ownWaitsMs + 3 * 300);
+            EXPECT_TRUE(s.asked(fc)) << c.name.toStdString() << ": " << what.toStdString()
+                                     << " never reached";
+            if (c.name == QLatin1String("configure")) {
+                // Nothing is written unless every read before it worked; the table only
+                // after the I/O block.
+                const bool writePhase = fc == 0x52 || fc == 0x54;
+                EXPECT_EQ(s.asked(0x52), writePhase) << what.toStdString();
+                EXPECT_EQ(s.asked(0x54), fc == 0x54) << what.toStdString();
             }
             QFile::remove(out);
             QFile::remove(out + ".tarvek");
         }
-        for (const int fc : c.codes) {
-            for (const Fault& fault : faults) {
-                Station s;
-                fault.apply(s.device.faults, fc);
-                const QString out = dir.filePath("out");
-                const TimedRun r = run(withAddress(c.args, s.address(), out));
-                const QString what = QStringLiteral("%1 on 0x%2").arg(fault.name).arg(fc, 2, 16, QChar('0'));
-                // Silence costs at most a deadline per attempt (firmware: two attempts and a reconnect).
-                expectRefused(c, r, out, what, marginMs + c.ownWaitsMs + 3 * 300);
-                EXPECT_TRUE(s.asked(fc))
-                    << c.name.toStdString() << ": " << what.toStdString() << " never reached";
-                if (c.name == QLatin1String("configure")) {
-                    // Nothing is written unless every read before it worked; the table only
-                    // after the I/O block.
-                    const bool writePhase = fc == 0x52 || fc == 0x54;
-                    EXPECT_EQ(s.asked(0x52), writePhase) << what.toStdString();
-                    EXPECT_EQ(s.asked(0x54), fc == 0x54) << what.toStdString();
-                }
-                QFile::remove(out);
-                QFile::remove(out + ".tarvek");
-            }
-        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CliFaults, EveryCommandEndsWithExitOne,
+                         testing::Range(0, int(commands({}, {}).size())),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return commandName(info).toStdString();
+                         });
 
 TEST(CliFaults, AListenerThatNeverCompletesTheHandshakeEndsEveryCommandAtTheConnectLimit) {
     testsupport::StuckListener stuck;
     ASSERT_NE(stuck.port(), 0);
-    QTemporaryDir dir;
-    const QString stationFile = dir.filePath("station.tarvek");
-    {
-        Station source;
-        ASSERT_EQ(runTool({"export", source.address(), stationFile}).exitCode, 0);
-    }
-    const QString image = dir.filePath("fw.bin");
-    {
-        QFile f(image);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(firmwareImage());
-    }
+    CommandInputs inputs;
     const QString address = QStringLiteral("127.0.0.1:%1").arg(stuck.port());
-    // The connect limit is 3 seconds whichever command opens the connection.
-    for (const Command& c : commands(stationFile, image)) {
-        const QString out = dir.filePath("out");
-        const TimedRun r = run(withAddress(c.args, address, out));
-        expectRefused(c, r, out, QStringLiteral("no handshake"), 3000 + marginMs);
-        EXPECT_GE(r.elapsedMs, 2900) << c.name.toStdString();
+    // The connect limit is 3 seconds whichever command opens the connection. The commands run all
+    // at once: each waits on its own connect.
+    const std::vector<Command> all = commands(inputs.stationFile, inputs.image);
+    std::vector<QStringList> runs;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        runs.push_back(
+            withAddress(all[i].args, address, inputs.dir.filePath(QStringLiteral("out%1").arg(i))));
+    const std::vector<TimedToolResult> results = runToolsTogether(runs, 30000);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const TimedRun r{results[i].result, results[i].elapsedMs};
+        expectRefused(all[i], r, inputs.dir.filePath(QStringLiteral("out%1").arg(i)),
+                      QStringLiteral("no handshake"), 3000 + marginMs);
+        EXPECT_GE(r.elapsedMs, 2900) << all[i].name.toStdString();
     }
 }
 

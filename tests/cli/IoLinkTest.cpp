@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <csignal>
 #include <memory>
 
@@ -146,12 +147,14 @@ QStringList lossTexts() {
             "The connection to the coupler was lost during the run"};
 }
 
-} // namespace
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
-TEST(IoLink, PowerCycleSilentWritesAndLateReplies) {
+std::vector<Case> cases() {
     const QStringList noClaims = {"still ", "not released, last confirmed value 1",
                                   "Released all forced outputs"};
-    const std::vector<Case> cases = {
+    return {
         {"watch, power cycle", {}, {"--watch", "--rate", "10"}, "SLOT", Ends::byCtrlC, 1, lossTexts(), {}},
         {"json samples, power cycle",
          {},
@@ -214,54 +217,69 @@ TEST(IoLink, PowerCycleSilentWritesAndLateReplies) {
          {},
          {"System status request timed out", "Connection lost", "\"stale\":true", "\"connected\":false"}},
     };
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const quint16 port = freeLocalPort();
-        Sim sim(port, c.simArgs);
-        Tool tool(QStringList{"io", sim.address()} + c.toolArgs);
-        const bool powerCycle = *c.readyWhen != '\0';
-        if (powerCycle) {
-            ASSERT_TRUE(tool.says(QString::fromUtf8(c.readyWhen), 20000)) << tool.errors().toStdString();
-            sim.kill();
-            ASSERT_TRUE(tool.says(QStringLiteral("Connection lost: "), 5000)) << tool.errors().toStdString();
-            sim.start();
-            QElapsedTimer restarted;
-            restarted.start();
-            ASSERT_TRUE(tool.says(QStringLiteral("Reconnected after "), reconnectWithinMs + 2000))
-                << tool.errors().toStdString();
-            EXPECT_LT(restarted.elapsed(), reconnectWithinMs);
-            EXPECT_TRUE(tool.errors().contains(
-                QRegularExpression(QStringLiteral("Reconnected after \\d+\\.\\d s\n"))))
-                << tool.errors().toStdString();
-        }
-        if (c.ends == Ends::byCtrlC)
-            tool.interrupt();
-        EXPECT_EQ(tool.finish(30000), c.exitCode) << tool.errors().toStdString();
-        const QString all = tool.out() + tool.errors();
-        for (const QString& t : c.told)
-            EXPECT_TRUE(tool.errors().contains(t)) << "missing: " << t.toStdString() << "\n"
-                                                   << all.toStdString();
-        for (const QString& t : c.neverTold)
-            EXPECT_FALSE(all.contains(t)) << "claimed: " << t.toStdString() << "\n" << all.toStdString();
-
-        if (c.toolArgs.contains(QStringLiteral("--json")) && !powerCycle && c.exitCode != 0) {
-            // Refused before the first snapshot: the one document says so.
-            EXPECT_EQ(nlohmann::json::parse(tool.out().toStdString())["ok"], false)
-                << tool.out().toStdString();
-        } else if (c.toolArgs.contains(QStringLiteral("--json"))) {
-            // One document per line, each saying whether the coupler was connected.
-            int disconnected = 0;
-            for (const QString& line : tool.out().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                const auto doc = nlohmann::json::parse(line.toStdString());
-                ASSERT_TRUE(doc.contains("connected")) << line.toStdString();
-                disconnected += doc["connected"] == false ? 1 : 0;
-            }
-            EXPECT_EQ(disconnected > 0, powerCycle);
-        }
-        // The simulator prints its request log only.
-        EXPECT_TRUE(sim.out().isEmpty()) << sim.out().toStdString();
-        EXPECT_FALSE(sim.err().contains("created")) << sim.err().toStdString();
-        EXPECT_FALSE(sim.err().contains("QIODevice")) << sim.err().toStdString();
-    }
 }
+
+} // namespace
+
+// One test per case, so that ctest can run them side by side.
+class IoLinkCase : public testing::TestWithParam<Case> {};
+
+TEST_P(IoLinkCase, NoReportClaimsWhatTheCouplerDidNotConfirm) {
+    const Case& c = GetParam();
+    const quint16 port = freeLocalPort();
+    Sim sim(port, c.simArgs);
+    Tool tool(QStringList{"io", sim.address()} + c.toolArgs);
+    const bool powerCycle = *c.readyWhen != '\0';
+    if (powerCycle) {
+        ASSERT_TRUE(tool.says(QString::fromUtf8(c.readyWhen), 20000)) << tool.errors().toStdString();
+        sim.kill();
+        ASSERT_TRUE(tool.says(QStringLiteral("Connection lost: "), 5000)) << tool.errors().toStdString();
+        sim.start();
+        QElapsedTimer restarted;
+        restarted.start();
+        ASSERT_TRUE(tool.says(QStringLiteral("Reconnected after "), reconnectWithinMs + 2000))
+            << tool.errors().toStdString();
+        EXPECT_LT(restarted.elapsed(), reconnectWithinMs);
+        EXPECT_TRUE(
+            tool.errors().contains(QRegularExpression(QStringLiteral("Reconnected after \\d+\\.\\d s\n"))))
+            << tool.errors().toStdString();
+    }
+    if (c.ends == Ends::byCtrlC)
+        tool.interrupt();
+    EXPECT_EQ(tool.finish(30000), c.exitCode) << tool.errors().toStdString();
+    const QString all = tool.out() + tool.errors();
+    for (const QString& t : c.told)
+        EXPECT_TRUE(tool.errors().contains(t)) << "missing: " << t.toStdString() << "\n" << all.toStdString();
+    for (const QString& t : c.neverTold)
+        EXPECT_FALSE(all.contains(t)) << "claimed: " << t.toStdString() << "\n" << all.toStdString();
+
+    if (c.toolArgs.contains(QStringLiteral("--json")) && !powerCycle && c.exitCode != 0) {
+        // Refused before the first snapshot: the one document says so.
+        EXPECT_EQ(nlohmann::json::parse(tool.out().toStdString())["ok"], false) << tool.out().toStdString();
+    } else if (c.toolArgs.contains(QStringLiteral("--json"))) {
+        // One document per line, each saying whether the coupler was connected.
+        int disconnected = 0;
+        for (const QString& line : tool.out().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const auto doc = nlohmann::json::parse(line.toStdString());
+            ASSERT_TRUE(doc.contains("connected")) << line.toStdString();
+            disconnected += doc["connected"] == false ? 1 : 0;
+        }
+        EXPECT_EQ(disconnected > 0, powerCycle);
+    }
+    // The simulator prints its request log only.
+    EXPECT_TRUE(sim.out().isEmpty()) << sim.out().toStdString();
+    EXPECT_FALSE(sim.err().contains("created")) << sim.err().toStdString();
+    EXPECT_FALSE(sim.err().contains("QIODevice")) << sim.err().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(IoLink, IoLinkCase, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* ch = info.param.name; *ch != '\0'; ++ch) {
+                                 if (std::isalnum(static_cast<unsigned char>(*ch)))
+                                     name += *ch;
+                                 else if (!name.empty() && name.back() != '_')
+                                     name += '_';
+                             }
+                             return name;
+                         });

@@ -3,10 +3,13 @@
 
 #include "RunTask.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 ToolResult runTool(const QStringList& arguments, int timeoutMs) {
     QProcess process;
@@ -30,6 +33,49 @@ ToolResult runTool(const QStringList& arguments, int timeoutMs) {
     result.err = process.readAllStandardError();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return result;
+}
+
+std::vector<TimedToolResult> runToolsTogether(const std::vector<QStringList>& runs, int timeoutMs) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<QElapsedTimer> clocks(runs.size());
+    std::vector<TimedToolResult> results(runs.size());
+    std::vector<bool> ended(runs.size(), false);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setProgram(testpaths::cliPath());
+        process->setArguments(runs[i]);
+        process->setStandardInputFile(QProcess::nullDevice());
+        clocks[i].start();
+        process->start();
+    }
+    // Each run's time is taken when it is seen ended; the loop looks every few milliseconds.
+    const auto allEnded = [&] {
+        bool all = true;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            if (!ended[i] && processes[i]->state() == QProcess::NotRunning) {
+                ended[i] = true;
+                results[i].elapsedMs = clocks[i].elapsed();
+            }
+            all = all && ended[i];
+        }
+        return all;
+    };
+    if (!testsupport::waitUntil(allEnded, timeoutMs))
+        ADD_FAILURE() << "not every run of tarvek ended in time";
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        QProcess& process = *processes[i];
+        if (!ended[i]) {
+            process.kill();
+            process.waitForFinished(2000);
+            ADD_FAILURE() << "tarvek " << runs[i].join(' ').toStdString() << " did not end in time";
+        }
+        results[i].result.out = process.readAllStandardOutput();
+        results[i].result.err = process.readAllStandardError();
+        const bool ranToItsEnd = ended[i] && process.error() != QProcess::FailedToStart &&
+                                 process.exitStatus() == QProcess::NormalExit;
+        results[i].result.exitCode = ranToItsEnd ? process.exitCode() : -1;
+    }
+    return results;
 }
 
 quint16 freeLocalPort() {

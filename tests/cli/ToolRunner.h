@@ -18,6 +18,13 @@ struct ToolResult {
 
 ToolResult runTool(const QStringList& arguments, int timeoutMs = 30000);
 
+// Several runs of the tool at once; each result with the time from its start to its end.
+struct TimedToolResult {
+    ToolResult result;
+    qint64 elapsedMs = 0;
+};
+std::vector<TimedToolResult> runToolsTogether(const std::vector<QStringList>& runs, int timeoutMs = 30000);
+
 // A command line the tool refuses before it does anything: the exit status, a piece of what
 // stderr says, and nothing on stdout.
 struct RefusedCommandLine {
