@@ -4,7 +4,7 @@
 # of them refusing a page every time (it fails alone, exit status 1); then 50 couplers found by
 # discovery and given a common keepalive. Nothing leaves the namespaces.
 #
-#   fleet_lab_test.sh SOURCE_DIR TARVEK TARVEK_SIM [PHASE]
+#   fleet_lab_test.sh SOURCE_DIR TARVEK TARVEK_SIM [thirty|fifty|all]   (default all)
 # Exit 0 passed, 1 failed, 77 skipped (no lab possible on this machine).
 set -uo pipefail
 
@@ -23,9 +23,13 @@ if [ "${TARVEK_LAB:-}" != 1 ]; then
   export FLEET_LAB_WORK="$WORK"
   status=0
   # Coupler 17 (198.18.0.26) refuses firmware page 3 every time.
-  "$SRC/scripts/lab" --couplers 30 --sim "$SIM" --sim-args "--firmware-out $WORK/fw-{n}.bin" \
-    --sim-extra 17 "--nack 3:99" -- "$0" "$SRC" "$TOOL" "$SIM" thirty || status=1
-  "$SRC/scripts/lab" --couplers 50 --sim "$SIM" -- "$0" "$SRC" "$TOOL" "$SIM" fifty || status=1
+  if [ "$PHASE" = all ] || [ "$PHASE" = thirty ]; then
+    "$SRC/scripts/lab" --couplers 30 --sim "$SIM" --sim-args "--firmware-out $WORK/fw-{n}.bin" \
+      --sim-extra 17 "--nack 3:99" -- "$0" "$SRC" "$TOOL" "$SIM" thirty || status=1
+  fi
+  if [ "$PHASE" = all ] || [ "$PHASE" = fifty ]; then
+    "$SRC/scripts/lab" --couplers 50 --sim "$SIM" -- "$0" "$SRC" "$TOOL" "$SIM" fifty || status=1
+  fi
   exit $status
 fi
 
