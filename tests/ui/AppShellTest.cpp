@@ -192,11 +192,17 @@ TEST_F(AppShellTest, TheLogoIsStoredAtItsShownSizeAndAPictureThatIsNoneLoadsAsNo
 // another, and each keeps its own timings.
 TEST_F(AppShellTest, TwoWindowsShareNoQueuedAnswersAndNoTimings) {
     auto otherCoupler = apptest::makeTestCoupler();
-    MyApp other(*otherCoupler, QStringLiteral("9.8.7")); // the program's own timings
+    // Timings of its own, short as well: a scan of the program's 3 s would outlive this test.
+    UiTimings otherTimings = apptest::shortTimings();
+    otherTimings.toastMsPerSecond = 7;
+    otherTimings.discovery.listenMs = 40;
+    otherTimings.blinkIntervalMs = 9;
+    MyApp other(*otherCoupler, QStringLiteral("9.8.7"), otherTimings);
     EXPECT_EQ(WindowSeams::timingsFor(home()).toastMsPerSecond, 5);
-    EXPECT_EQ(WindowSeams::timingsFor(other.pageStack()->home()).toastMsPerSecond, 1000);
-    EXPECT_EQ(WindowSeams::timingsFor(other.pageStack()->home()).discovery.listenMs, 3000);
-    EXPECT_EQ(other.seams().timings.blinkIntervalMs, 300);
+    EXPECT_EQ(WindowSeams::timingsFor(other.pageStack()->home()).toastMsPerSecond, 7);
+    EXPECT_EQ(WindowSeams::timingsFor(other.pageStack()->home()).discovery.listenMs, 40);
+    EXPECT_EQ(other.seams().timings.blinkIntervalMs, 9);
+    EXPECT_EQ(UiTimings{}.blinkIntervalMs, 300); // the program's own
 
     seams().dialogs.setNextAnswer(QDialog::Accepted);
     seams().files.setNextPath(QStringLiteral("/nonexistent/chosen.tarvek"));

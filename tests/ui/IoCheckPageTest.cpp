@@ -226,8 +226,8 @@ TEST(IoCheckPage, ForcesAndReleasesOneOutputAtATime) {
     EXPECT_EQ(bar->maximum(), 27648);
     // An output's bar by the 0–4095 an output takes.
     EXPECT_EQ(page->findChild<QProgressBar*>(QStringLiteral("bar_2_Out_1"))->maximum(), 4095);
-    delete page;
     EXPECT_FALSE(seamsOf(page).dialogs.hasPending());
+    delete page;
 }
 
 // A block that stops answering greys its values, bars and the trend of its channel together.
