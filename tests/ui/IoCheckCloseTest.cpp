@@ -62,7 +62,11 @@ protected:
         seams().dialogs.setNextAnswer(QDialog::Accepted);
         page->requestForce(2, 3, 0);
         EXPECT_TRUE(waitUntil([&] { return !device->registerMap().coil(coilAddress); }));
-        EXPECT_EQ(page->check().forces().size(), 1u);
+        // The coupler has the write; wait for its answer to reach the page as well.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto& forces = page->check().forces();
+            return forces.size() == 1 && forces.front().confirmed;
+        }));
         return page;
     }
 
