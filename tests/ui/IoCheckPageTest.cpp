@@ -80,7 +80,9 @@ TEST(IoCheckPage, ShowsTheStationForcesAndReleases) {
     ASSERT_TRUE(waitUntil([&] { return page->check().forces().empty(); }));
     EXPECT_FALSE(s.device.registerMap().coil(2));
     EXPECT_EQ(s.device.registerMap().holdingRegister(1), 0);
-    EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("forced_2_3"))->isVisible());
+    // The mark goes with the page's next refresh.
+    EXPECT_TRUE(
+        waitUntil([&] { return !page->findChild<QLabel*>(QStringLiteral("forced_2_3"))->isVisible(); }));
 
     // Leaving the screen releases what is still forced.
     page->requestForce(8, 1, 1234);
