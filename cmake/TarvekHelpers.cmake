@@ -32,6 +32,12 @@ function(tarvek_add_test name)
     target_link_libraries(${name} PRIVATE tarvek_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvek_testsupport GTest::gtest GTest::gmock)
+  if(TARGET tarvek_test_pch)
+    target_precompile_headers(${name} REUSE_FROM tarvek_test_pch)
+    # AUTOMOC's file is empty for most programs; it need not load the header.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   set(tests ${name})
   set(rest "")
   foreach(part ${ARG_SPLIT})
