@@ -47,13 +47,18 @@ private:
     QProcess m_process;
     QString m_log;
 };
+// The procedure opens its listener for the restart notice once the initial command is
+// acknowledged, as a real coupler takes seconds to restart. The simulator is another process here,
+// so its power cycle must outlast that step on a loaded machine (under the sanitizer, beside other
+// tests, 100 ms was once not enough and the notices were sent before anyone listened).
+const QString simulatedPowerCycle = QStringLiteral("0.5"); // seconds
 } // namespace
 
 TEST(LabSimulatorExecutable, AnswersDiscoveryAndRestoresItsFactorySettings) {
     REQUIRE_LAB();
     SimProcess sim({QStringLiteral("--ip"), QStringLiteral("198.18.0.10"), QStringLiteral("--alias"),
                     QStringLiteral("PLANT-A"), QStringLiteral("--mac"), QStringLiteral("02:00:00:00:00:0a"),
-                    QStringLiteral("--restart-after"), QStringLiteral("0.2")});
+                    QStringLiteral("--restart-after"), simulatedPowerCycle});
     ASSERT_TRUE(
         waitUntil([&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
         << sim.log().toStdString();
@@ -119,7 +124,7 @@ TEST(LabSimulatorExecutable, UdpFaultSwitchesGiveEachResetOutcome) {
         SCOPED_TRACE(c.situation);
         SimProcess sim(QStringList{QStringLiteral("--ip"), QStringLiteral("198.18.0.10"),
                                    QStringLiteral("--mac"), QStringLiteral("02:00:00:00:00:0a"),
-                                   QStringLiteral("--restart-after"), QStringLiteral("0.1")} +
+                                   QStringLiteral("--restart-after"), simulatedPowerCycle} +
                        c.switches);
         ASSERT_TRUE(waitUntil(
             [&] { return sim.logged(QStringLiteral("udp: listening on 198.18.0.10:49151")); }, 10000))
@@ -129,7 +134,7 @@ TEST(LabSimulatorExecutable, UdpFaultSwitchesGiveEachResetOutcome) {
         ASSERT_TRUE(device.has_value()) << sim.log().toStdString();
 
         // ack wait, restart-notice wait, pause before the final command, pause before closing
-        FactoryResetProcedure reset(0, *device, {500, 1500, 50, 50});
+        FactoryResetProcedure reset(0, *device, {500, 2500, 50, 50});
         reset.start();
         ASSERT_TRUE(waitUntil(
             [&] { return reset.state() == State::completed || reset.state() == State::failed; }, 10000))
