@@ -200,4 +200,31 @@ TEST_F(DeviceSelectionTest, AfterAFirmwareUpdateTheCouplerIsAwaitedUntilItAnswer
               QStringLiteral("LINE-A has not answered discovery within 0 s after the update."));
 }
 
+// The window is drawn before the first scan asks for the interfaces (and so before any socket is
+// opened); a window that is never drawn still scans, once its latest timer fires.
+TEST(DeviceSelectionFirstScan, WaitsForTheWindowToBeDrawnOrItsLatestTimer) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown window" : "hidden window");
+        int asked = 0;
+        tarvek::ScopedInterfaceProvider counting{[&asked] {
+            ++asked;
+            return QList<tarvek::NetworkInterfaceInfo>{};
+        }};
+        auto coupler = apptest::makeTestCoupler();
+        UiTimings timings = apptest::shortTimings();
+        timings.firstScanLatestMs = shown ? 60000 : 200;
+        MyApp window(*coupler, QStringLiteral("9.8.7"), timings);
+        auto* home = qobject_cast<MyHomePage*>(window.pageStack()->home());
+        ASSERT_TRUE(home && home->deviceSelection());
+        InitialMenuOptionsPage* page = home->deviceSelection();
+        testsupport::spinFor(50);
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(page->isScanning()); // the list says it is searching from the first frame on
+        if (shown)
+            window.showCentred();
+        ASSERT_TRUE(waitUntil([&] { return page->scansFinished() >= 1; }, 5000));
+        EXPECT_GE(asked, 1);
+    }
+}
+
 } // namespace

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -282,6 +283,24 @@ InitialMenuOptionsPage::InitialMenuOptionsPage(Tarvek& coupler, std::function<vo
     rebuildLookupPair();
     _isScanning = true;
     rebuildDeviceList();
+    // The first scan begins once the screen has been drawn: the window is on screen before any
+    // socket is opened (and before the network code is touched at all). A screen that is not
+    // drawn in time, in a hidden or minimised window, scans when the latest timer fires.
+    m_firstScanPending = true;
+    QTimer::singleShot(WindowSeams::timingsFor(this).firstScanLatestMs, this,
+                       &InitialMenuOptionsPage::startFirstScan);
+}
+
+void InitialMenuOptionsPage::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (m_firstScanPending)
+        QTimer::singleShot(0, this, &InitialMenuOptionsPage::startFirstScan);
+}
+
+void InitialMenuOptionsPage::startFirstScan() {
+    if (!m_firstScanPending)
+        return;
+    m_firstScanPending = false;
     runOwned(this, runScan(QPointer<InitialMenuOptionsPage>(this)),
              QStringLiteral("Scan for Devices failed"));
 }
@@ -394,6 +413,7 @@ void InitialMenuOptionsPage::onIpTextChanged(const QString& text) {
 }
 
 void InitialMenuOptionsPage::scan() {
+    m_firstScanPending = false; // a press before the first scan began takes its place
     _isScanning = true;
     _devices.clear();
     rebuildDeviceList();

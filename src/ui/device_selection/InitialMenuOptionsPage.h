@@ -77,10 +77,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<void> runScan(QPointer<InitialMenuOptionsPage> self);
+    // The screen's first scan, once: started after the screen is first drawn, or by the latest
+    // timer, or never when "Scan for Devices" came first.
+    void startFirstScan();
     static QCoro::Task<void> runConnect(QPointer<InitialMenuOptionsPage> self,
                                         std::optional<QString> ipAddress);
     static QCoro::Task<void> runLookup(QPointer<InitialMenuOptionsPage> self, bool thenFactoryReset);
@@ -104,6 +108,7 @@ private:
     std::optional<DeviceInfo> _lookedUpDevice;
     bool _isLookingUp = false;
     int m_scansFinished = 0;
+    bool m_firstScanPending = false;
     double m_textScale = 1.0;
     bool m_recalledAddress = false;
 

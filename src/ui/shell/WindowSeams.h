@@ -28,11 +28,12 @@ namespace tarvek {
 
 // The named waits of the window's screens.
 struct UiTimings {
-    int blinkIntervalMs = 300;                     // "Identify": the bulb changes this often
-    int blinkAckWaitMs = defaultAckWaitMs;         // "Identify": how long the command listens for an answer
-    DiscoveryTimings discovery{};                  // every scan and lookup of the device selection
-    int restartWaitMs = 90000;                     // after a firmware update, how long the coupler is awaited
-    int rescanPauseMs = 1000;                      // and the pause between two scans meanwhile
+    int blinkIntervalMs = 300;             // "Identify": the bulb changes this often
+    int blinkAckWaitMs = defaultAckWaitMs; // "Identify": how long the command listens for an answer
+    DiscoveryTimings discovery{};          // every scan and lookup of the device selection
+    int firstScanLatestMs = 1000;          // the first scan waits for the screen to be drawn, at most this
+    int restartWaitMs = 90000;             // after a firmware update, how long the coupler is awaited
+    int rescanPauseMs = 1000;              // and the pause between two scans meanwhile
     FactoryResetProcedure::Timings factoryReset{}; // every factory reset progress dialog
     int toastMsPerSecond = 1000;                   // the length of one second of a notice
 };
