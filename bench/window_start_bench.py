@@ -4,52 +4,56 @@ an empty Qt window of the same size (bench/bare_window), under one private Xvfb 
 
     python3 bench/window_start_bench.py [--build DIR] [--rounds N] [--smaps]
 
-DIR is a build folder holding both programs (default build/rel). Each program runs once to warm
-the caches, then N times (default 5), alternating. Every run gets TARVEK_FIRST_PAINT=1 and reports
+DIR is a build folder holding both programs (default build/rel). The bare window runs twice: as it
+is, and with --text, where it draws one line in the configurator's font. Each program runs once to
+warm the caches, then N times (default 5), in turn. Every run gets TARVEK_FIRST_PAINT=1 and reports
 the moment its first window was drawn and its peak resident memory (VmHWM) at that moment; the
 time counts from just before the program is started; the CPU time (user + system, from the exited
 child) shows the same on a busy machine, where the wall time mostly measures waiting for a core.
-The figures printed are the medians and the configurator's ratios to the bare window.
+The figures printed are the medians, the configurator's ratios to the bare window (the yardstick
+of the start-up goals: peak memory <= 1.3, first paint <= 1.5), what one line of text costs the
+bare window, and the configurator's ratios to the window with text.
 
-With --smaps, one more run of each program copies /proc/self/smaps at first paint
-(TARVEK_FIRST_PAINT_SMAPS) and a table shows the resident memory of both by mapping (heap, the
-program itself, each library, each font file, font caches, anonymous memory), largest difference
-first: where the configurator's extra megabytes are.
+With --smaps, one more run of the bare window and the configurator copies /proc/self/smaps at
+first paint (TARVEK_FIRST_PAINT_SMAPS) and a table shows the resident memory of both by mapping
+(heap, the program itself, each library, each font file, font caches, anonymous memory), largest
+difference first: where the configurator's extra megabytes are.
 
-Last measured (Release build, two cores shared with other builds at load 6-8, medians of 5 rounds):
+Last measured (Release build, quiet two-core machine, medians of 5-7 rounds):
 
-    before (19f70b9)  configurator 41.7 MiB, bare 28.1 MiB: 1.48; first paint 1.38 (CPU 1.51)
-    after             configurator 39.9 MiB, bare 28.0 MiB: 1.42; first paint 1.16 (CPU 1.46)
+    bare window          27.9 MiB, first paint  96 ms
+    bare + one line      31.6 MiB (+3.7: fonts, shaping, font caches), 108 ms
+    configurator         39.2 MiB, first paint 137 ms
+    configurator / bare window: peak memory 1.41, first paint 1.43 (1.30-1.47 from run to run)
+    configurator / bare + one line: peak memory 1.24, first paint 1.27
 
-What was removed, resident KiB at first paint by mapping (--smaps), before -> after:
+What was removed, resident KiB at first paint by mapping, before -> after:
 
      2480 -> 1688  (-792)  the program: Release optimized for size, function sections, --gc-sections
-                           (text 1.93 -> 1.04 MB; all of it is mapped at start)
-     3036 -> 2484  (-552)  heap: painted icons drawn when shown, at the size and pixel ratio shown,
-                           instead of kept at twice the size with disabled and scaled copies
-      552 ->  104  (-448)  libpcre2-16: the language list without a wildcard name filter (it
-                           compiled a regular expression, with JIT memory, at every start)
+     3036 -> 2484  (-552)  heap: painted icons drawn when shown, at the size and pixel ratio shown
+      552 ->  104  (-448)  libpcre2-16: the language list without a wildcard name filter
+      864 ->  408  (-456)  libQt6Network: the first scan starts once the screen has been drawn,
+                           so no socket is opened and no interface listed before the first frame
+                           (40720 -> 40292 KiB in all)
 
-Tried and not kept (no measurable change): -Wl,-z,now (40.7 against 40.6-40.8 MiB), the page
-stack in the window before the home page is built (40.8 MiB).
+What the remaining +11.3 MiB over the bare window is:
 
-What the remaining +12.1 MiB over the bare window is (the bare window draws no text, so it
-loads no font, and no network library):
+    +3.7  text, measured by the bare window with one line: harfbuzz, freetype, DejaVu Sans,
+          fontconfig with its caches and expat, libm (gamma tables), shaping and glyph caches
+    +2.7  Qt Widgets and Gui code the first screen runs beyond that (style sheets, line edit,
+          spin box, scroll areas, PNG)
+    +1.7  the program's own code and data (its text is all resident: the first screen's code is
+          spread over it, and the kernel maps 64 KiB around every page fault)
+    +1.1  network libraries loaded with the program: QtNetwork 0.40, Kerberos/GSSAPI 0.52,
+          libproxy 0.10, resolver 0.05 (1.5 MiB when preloaded into the bare window)
+    +0.45 the first screen's bold and italic text (DejaVu Sans Bold and Oblique files)
+    +0.5  style sheets (measured with QWidget::setStyleSheet made a no-op)
+    +1.15 heap of the widgets themselves, the logo, thread stacks, small libraries
 
-    +3.0  Qt Widgets, Gui, Core code the first screen runs (style sheets, line edit, spin box,
-          scroll areas, text layout, PNG)
-    +2.6  text: harfbuzz 0.70, freetype 0.48, DejaVu Sans regular/bold/oblique 0.81, fontconfig
-          with its caches and expat 0.46, libpng 0.12
-    +2.0  heap: style sheet rules per widget (~0.5), fontconfig, shaping and glyph caches (~0.7),
-          the logo (0.2), the widgets themselves
-    +1.7  the program's own code and data
-    +1.6  network (the first screen scans at once): QtNetwork 0.84, Kerberos/GSSAPI and resolver
-          0.58, libproxy 0.10, QCoro 0.10
-    +1.1  libm, libstdc++, thread stacks and arenas, other small libraries
-
-1.3 x 28.0 MiB is 36.4 MiB: text and network alone take 4.9 MiB of the 8.4 MiB that allows, and
-Qt's widget code another 3.0, so the goal needs a window without style sheets or QtNetwork loaded
-after the first frame, not a trim.
+1.3 x 27.9 MiB is 36.3 MiB. Without style sheets and without the network libraries at first paint
+the configurator would still take about 37.2 MiB (1.33x): the goal needs, on top of both, the
+program's screens in a part loaded after the first frame. Against a window that draws one line of
+text it is 1.24x.
 
 The whole run happens in a network namespace of its own (unshare --net; through a user namespace
 when not root) where only loopback exists, so the configurator's discovery reaches nothing;
@@ -100,12 +104,12 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def run_once(program, display, smaps=None):
+def run_once(argv, display, smaps=None):
     env = dict(os.environ, DISPLAY=display, TARVEK_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
     if smaps:
         env["TARVEK_FIRST_PAINT_SMAPS"] = smaps
     start_us = time.monotonic_ns() // 1000
-    child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    child = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         text = child.stderr.read().decode(errors="replace")
     finally:
@@ -118,7 +122,7 @@ def run_once(program, display, smaps=None):
                     "hwm_mib": int(fields["vmhwm-kib"]) / 1024.0,
                     "cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000.0,
                     "maxrss_mib": usage.ru_maxrss / 1024.0}
-    sys.exit("window_start_bench: %s gave no first-paint line (exit %s):\n%s" % (program, child.returncode, text))
+    sys.exit("window_start_bench: %s gave no first-paint line (exit %s):\n%s" % (" ".join(argv), child.returncode, text))
 
 
 def resident_by_mapping(path, program):
@@ -144,10 +148,11 @@ def resident_by_mapping(path, program):
 def print_smaps_table(programs, display):
     with tempfile.TemporaryDirectory() as folder:
         tables = {}
-        for name, path in programs.items():
+        for name in ("bare window", "configurator"):
+            argv = programs[name]
             copy = os.path.join(folder, "smaps")
-            run_once(path, display, smaps=copy)
-            tables[name] = resident_by_mapping(copy, os.path.abspath(path))
+            run_once(argv, display, smaps=copy)
+            tables[name] = resident_by_mapping(copy, os.path.abspath(argv[0]))
     bare, app = tables["bare window"], tables["configurator"]
     rows = sorted(set(bare) | set(app), key=lambda n: (app[n] - bare[n], n), reverse=True)
     print("resident memory at first paint by mapping (KiB):")
@@ -176,13 +181,15 @@ def main():
             sys.exit("window_start_bench: needs unshare(1) or a run inside scripts/lab")
         reexec_in_namespace()
 
+    bare = os.path.join(options.build, "bench", "bare_window")
     programs = {
-        "bare window": os.path.join(options.build, "bench", "bare_window"),
-        "configurator": os.path.join(options.build, "src", "app", "tarvek-configurator"),
+        "bare window": [bare],
+        "bare + text": [bare, "--text"],
+        "configurator": [os.path.join(options.build, "src", "app", "tarvek-configurator")],
     }
-    for name, path in programs.items():
-        if not os.access(path, os.X_OK):
-            sys.exit("window_start_bench: %s not built: %s" % (name, path))
+    for name, argv in programs.items():
+        if not os.access(argv[0], os.X_OK):
+            sys.exit("window_start_bench: %s not built: %s" % (name, argv[0]))
 
     xvfb, display = start_xvfb()
     try:
@@ -205,10 +212,13 @@ def main():
             m = medians[name]
             print("  %-13s first paint %7.1f ms (cpu %.1f ms)   peak memory %6.1f MiB (maxrss %.1f)" %
                   (name, m["ms"], m["cpu_ms"], m["hwm_mib"], m["maxrss_mib"]))
-        bare, app = medians["bare window"], medians["configurator"]
+        bare, text, app = medians["bare window"], medians["bare + text"], medians["configurator"]
         print("ratio configurator / bare window: first paint %.2f (goal <= 1.5), cpu to first paint %.2f, "
               "peak memory %.2f (goal <= 1.3)" %
               (app["ms"] / bare["ms"], app["cpu_ms"] / bare["cpu_ms"], app["hwm_mib"] / bare["hwm_mib"]))
+        print("one line of text costs the bare window %+.1f MiB; configurator / bare + text: first paint %.2f, "
+              "peak memory %.2f" %
+              (text["hwm_mib"] - bare["hwm_mib"], app["ms"] / text["ms"], app["hwm_mib"] / text["hwm_mib"]))
         if options.smaps:
             print_smaps_table(programs, display)
     finally:
