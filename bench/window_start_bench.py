@@ -193,15 +193,15 @@ def main():
 
     xvfb, display = start_xvfb()
     try:
-        for path in programs.values():
-            run_once(path, display)  # warm-up: file and font caches
+        for argv in programs.values():
+            run_once(argv, display)  # warm-up: file and font caches
         results = {name: [] for name in programs}
         print("window start, %s, Xvfb %s, %d rounds after one warm-up" % (SIZE_NOTE, display, options.rounds))
         print("%-5s %-13s %10s %8s %10s %11s" % ("round", "program", "paint ms", "cpu ms", "VmHWM MiB", "maxrss MiB"))
         for r in range(1, options.rounds + 1):
             order = list(programs.items()) if r % 2 else list(reversed(list(programs.items())))
-            for name, path in order:
-                figures = run_once(path, display)
+            for name, argv in order:
+                figures = run_once(argv, display)
                 results[name].append(figures)
                 print("%-5d %-13s %10.1f %8.1f %10.1f %11.1f" % (r, name, figures["ms"], figures["cpu_ms"],
                                                                figures["hwm_mib"], figures["maxrss_mib"]))

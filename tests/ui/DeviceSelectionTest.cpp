@@ -121,7 +121,7 @@ TEST_F(DeviceSelectionTest, ConfigureAsksAboutDhcpAndSendsOnlyWhenToldToGoOn) {
 }
 
 TEST_F(DeviceSelectionTest, MalformedAddressesAreRefusedBeforeAnythingIsSent) {
-    for (const char* text : {"192.168.0.300", "192.168.0", "a.b.c.d", "192..0.1", ""}) {
+    for (const char* text : {"198.18.0.300", "198.18.0", "a.b.c.d", "198..0.1", ""}) {
         SCOPED_TRACE(text);
         ToastQueue::history().clear();
         selection()->ipField()->setText(QString::fromLatin1(text));
