@@ -5,6 +5,11 @@
 // as open only when the window manager has mapped it (exposed), it is the active modal window and
 // it has the keyboard focus. With TARVEK_DIALOG_SHOTS=DIR each opened dialog is saved as the screen
 // shows it (DIR/<dialog>-<round>.png).
+//
+// The same round once more under a window manager that takes activation requests and never acts
+// on them (UNDER_OPENBOX_WM=silent): the moment on a busy desktop when the dialog is mapped and Qt,
+// having asked for it, counts it as focused, but the keyboard is still with the window. An Esc then
+// must leave the window with the keyboard, not without a focus until the next click.
 
 #include "AppFixture.h"
 
@@ -86,48 +91,64 @@ protected:
         QApplication::primaryScreen()->grabWindow(0).save(
             QStringLiteral("%1/%2-%3.png").arg(dir, QString::fromLatin1(name)).arg(round));
     }
+
+    // Each dialog opened by a click and closed with Esc, `times` times in a row.
+    void openAndCloseEveryDialog(int times) {
+        const DialogCase cases[] = {
+            {"about", "aboutButton", [](QDialog* d) { return qobject_cast<AboutDialog*>(d) != nullptr; }},
+            {"open-offline-file", "openOfflineConfigurationFile",
+             [](QDialog* d) { return qobject_cast<QFileDialog*>(d) != nullptr; }},
+            {"create-offline-file", "createOfflineConfigurationFile",
+             [](QDialog* d) { return qobject_cast<AddSlotDialog*>(d) != nullptr; }},
+            {"factory-reset", "factoryResetButton",
+             [](QDialog* d) { return qobject_cast<FactoryResetDialog*>(d) != nullptr; }},
+            {"fleet-firmware", "updateSelectedButton",
+             [](QDialog* d) { return qobject_cast<FleetFirmwareDialog*>(d) != nullptr; }},
+        };
+        for (const DialogCase& c : cases) {
+            for (int round = 1; round <= times; ++round) {
+                SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+                QWidget* b = button(c.button);
+                ASSERT_TRUE(b && b->isVisible() && b->isEnabled());
+                ASSERT_FALSE(QApplication::activeModalWidget()) << "a dialog is still open before the click";
+                // A click through the window system, as the window manager delivers one.
+                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                QPointer<QDialog> open;
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] {
+                        open = openModal();
+                        return open != nullptr;
+                    },
+                    10000))
+                    << "no dialog was mapped, modal and focused after the click";
+                EXPECT_TRUE(c.isIt(open)) << "opened: " << open->metaObject()->className();
+                // Over the window, inside the screen.
+                EXPECT_TRUE(QApplication::primaryScreen()->geometry().contains(open->frameGeometry()));
+                saveShot(c.name, round);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                ASSERT_TRUE(testsupport::waitUntil([&] { return !open || !open->isVisible(); }, 5000))
+                    << "Esc did not close the dialog";
+                ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
+                // The window has the focus back, ready for the next click.
+                ASSERT_TRUE(testsupport::waitUntil([&] { return window->isActiveWindow(); }, 5000))
+                    << "the window did not get the keyboard back";
+            }
+        }
+    }
 };
 
 TEST_F(DialogsUnderWmTest, EveryDialogOpensOnEveryClickAndClosesWithEsc) {
-    const DialogCase cases[] = {
-        {"about", "aboutButton", [](QDialog* d) { return qobject_cast<AboutDialog*>(d) != nullptr; }},
-        {"open-offline-file", "openOfflineConfigurationFile",
-         [](QDialog* d) { return qobject_cast<QFileDialog*>(d) != nullptr; }},
-        {"create-offline-file", "createOfflineConfigurationFile",
-         [](QDialog* d) { return qobject_cast<AddSlotDialog*>(d) != nullptr; }},
-        {"factory-reset", "factoryResetButton",
-         [](QDialog* d) { return qobject_cast<FactoryResetDialog*>(d) != nullptr; }},
-        {"fleet-firmware", "updateSelectedButton",
-         [](QDialog* d) { return qobject_cast<FleetFirmwareDialog*>(d) != nullptr; }},
-    };
-    for (const DialogCase& c : cases) {
-        for (int round = 1; round <= rounds; ++round) {
-            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
-            QWidget* b = button(c.button);
-            ASSERT_TRUE(b && b->isVisible() && b->isEnabled());
-            ASSERT_FALSE(QApplication::activeModalWidget()) << "a dialog is still open before the click";
-            // A click through the window system, as the window manager delivers one.
-            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-            QPointer<QDialog> open;
-            ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    open = openModal();
-                    return open != nullptr;
-                },
-                10000))
-                << "no dialog was mapped, modal and focused after the click";
-            EXPECT_TRUE(c.isIt(open)) << "opened: " << open->metaObject()->className();
-            // Over the window, inside the screen.
-            EXPECT_TRUE(QApplication::primaryScreen()->geometry().contains(open->frameGeometry()));
-            saveShot(c.name, round);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return !open || !open->isVisible(); }, 5000))
-                << "Esc did not close the dialog";
-            ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::activeModalWidget(); }, 5000));
-            // The window has the focus back, ready for the next click.
-            ASSERT_TRUE(testsupport::waitUntil([&] { return window->isActiveWindow(); }, 5000));
-        }
-    }
+    if (qEnvironmentVariable("UNDER_OPENBOX_WM") == QLatin1String("silent"))
+        GTEST_SKIP() << "needs a window manager that acts";
+    openAndCloseEveryDialog(rounds);
+}
+
+TEST_F(DialogsUnderWmTest, EscBeforeTheWindowManagerMovedTheKeyboardLeavesItWithTheWindow) {
+    if (qEnvironmentVariable("UNDER_OPENBOX_WM") != QLatin1String("silent"))
+        GTEST_SKIP() << "runs under tests/ui/under-openbox.sh with UNDER_OPENBOX_WM=silent";
+    window->activateWindow(); // nothing else would: the window manager does not act
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->isActiveWindow(); }, 5000));
+    openAndCloseEveryDialog(1);
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #
 #   tests/ui/under-openbox.sh COMMAND [ARGS...]
 #
+# With UNDER_OPENBOX_WM=silent no window manager runs; the display only claims one that takes
+# activation requests (_NET_ACTIVE_WINDOW), and nothing ever acts on them. That is a busy desktop
+# frozen in the moment between a request and its answer; tests that need that moment use it.
+#
 # Exits 77 (a skipped test) only when Xvfb is not installed; a missing Openbox is a failure.
 set -euo pipefail
 
@@ -38,6 +42,15 @@ for _ in $(seq 200); do
 done
 [ -s "$work/display" ] || { echo "under-openbox: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
+
+if [ "${UNDER_OPENBOX_WM:-openbox}" = silent ]; then
+  command -v xprop >/dev/null 2>&1 || { echo "under-openbox: xprop is not installed" >&2; exit 1; }
+  xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_ACTIVE_WINDOW
+  export QT_QPA_PLATFORM=xcb
+  status=0
+  "$@" || status=$?
+  exit "$status"
+fi
 
 # Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages windows.
 HOME="$work" openbox >"$work/openbox.log" 2>&1 &

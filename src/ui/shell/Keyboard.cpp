@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 namespace tarvek {
 
@@ -140,11 +142,32 @@ public:
         return r;
     }
 
+    // A dialog that had the keyboard closes: the window under it asks for the keyboard again.
+    // The window manager would move it there by itself, but one that had not yet given the
+    // keyboard to the dialog (a quick Esc on a busy desktop) leaves it where it was, and the
+    // program's windows then wait for a focus that never comes: keys would go nowhere until a
+    // click. A dialog closed while the user works elsewhere takes nothing from them.
+    static void handBackKeyboard(QObject* watched) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        // By now the application has no active widget window; the window system's focus is still
+        // the dialog's window.
+        if (!dialog || !dialog->isWindow() || !dialog->windowHandle() ||
+            QGuiApplication::focusWindow() != dialog->windowHandle())
+            return;
+        QPointer<QWidget> under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        QTimer::singleShot(0, qApp, [under] {
+            if (under && under->isVisible() && !under->isMinimized())
+                under->activateWindow();
+        });
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Focus-in comes before the focus-changed signal: remember why the focus moves.
         if (event->type() == QEvent::FocusIn && watched->isWidgetType())
             lastReason() = static_cast<QFocusEvent*>(event)->reason();
+        if (event->type() == QEvent::Hide)
+            handBackKeyboard(watched);
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);

@@ -5,7 +5,8 @@
 // The focus ring is one frame (2 px, the primary colour) drawn over the window around whatever
 // has the keyboard focus (button, card, field, side-menu entry), above every widget's own style
 // sheet and never taking a click. Enter (Return or the keypad's) on a focused button presses it,
-// as Space does. Both work in every window of the program, dialogs included.
+// as Space does. Both work in every window of the program, dialogs included. A dialog that had the
+// keyboard gives it back to the window under it when it closes.
 
 #include <QKeySequence>
 #include <QString>
