@@ -25,15 +25,18 @@ fi
 work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
+# Both are waited for: a server still shutting down keeps its display number's socket for a moment,
+# and the next run's server, given the same number, would lose its first clients to it.
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; } || true
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb writes the display number it chose to the file once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb writes the display number it chose to the file once it accepts connections. It keeps what
+# is set on its root window when the last client leaves (-noreset).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break
@@ -45,7 +48,13 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 if [ "${UNDER_OPENBOX_WM:-openbox}" = silent ]; then
   command -v xprop >/dev/null 2>&1 || { echo "under-openbox: xprop is not installed" >&2; exit 1; }
-  xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_ACTIVE_WINDOW
+  claimed() { [[ "$(xprop -root _NET_SUPPORTED 2>/dev/null)" == *_NET_ACTIVE_WINDOW* ]]; }
+  for _ in $(seq 20); do
+    xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_ACTIVE_WINDOW 2>/dev/null || true
+    claimed && break
+    sleep 0.1
+  done
+  claimed || { echo "under-openbox: could not set _NET_SUPPORTED on $DISPLAY" >&2; exit 1; }
   export QT_QPA_PLATFORM=xcb
   status=0
   "$@" || status=$?
@@ -53,15 +62,26 @@ if [ "${UNDER_OPENBOX_WM:-openbox}" = silent ]; then
 fi
 
 # Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages windows.
-HOME="$work" openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  kill -0 "$wm_pid" 2>/dev/null || { cat "$work/openbox.log" >&2; exit 1; }
-  sleep 0.05
+# A first connection can still be refused on a busy machine (see cleanup): Openbox is started
+# again then, up to three times.
+wm_up() { [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]]; }
+for attempt in 1 2 3; do
+  HOME="$work" openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 200); do
+    wm_up && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  wm_up && break
+  kill "$wm_pid" 2>/dev/null || true
+  wait "$wm_pid" 2>/dev/null || true
+  wm_pid=""
+  echo "under-openbox: Openbox did not start (attempt $attempt):" >&2
+  cat "$work/openbox.log" >&2
+  sleep 0.2
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "under-openbox: Openbox did not start" >&2; exit 1; }
+wm_up || { echo "under-openbox: Openbox did not start" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=xcb
 status=0
