@@ -55,33 +55,29 @@ if [ "${UNDER_OPENBOX_WM:-openbox}" = silent ]; then
     sleep 0.1
   done
   claimed || { echo "under-openbox: could not set _NET_SUPPORTED on $DISPLAY" >&2; exit 1; }
-  export QT_QPA_PLATFORM=xcb
-  status=0
-  "$@" || status=$?
-  exit "$status"
-fi
-
-# Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages windows.
-# A first connection can still be refused on a busy machine (see cleanup): Openbox is started
-# again then, up to three times.
-wm_up() { [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]]; }
-for attempt in 1 2 3; do
-  HOME="$work" openbox >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 200); do
+else
+  # Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages
+  # windows. A first connection can still be refused on a busy machine (see cleanup): Openbox is
+  # started again then, up to three times.
+  wm_up() { [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]]; }
+  for attempt in 1 2 3; do
+    HOME="$work" openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 200); do
+      wm_up && break
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.05
+    done
     wm_up && break
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.05
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
+    echo "under-openbox: Openbox did not start (attempt $attempt):" >&2
+    cat "$work/openbox.log" >&2
+    sleep 0.2
   done
-  wm_up && break
-  kill "$wm_pid" 2>/dev/null || true
-  wait "$wm_pid" 2>/dev/null || true
-  wm_pid=""
-  echo "under-openbox: Openbox did not start (attempt $attempt):" >&2
-  cat "$work/openbox.log" >&2
-  sleep 0.2
-done
-wm_up || { echo "under-openbox: Openbox did not start" >&2; exit 1; }
+  wm_up || { echo "under-openbox: Openbox did not start" >&2; exit 1; }
+fi
 
 export QT_QPA_PLATFORM=xcb
 status=0
