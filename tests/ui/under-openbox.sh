@@ -9,7 +9,8 @@
 # activation requests (_NET_ACTIVE_WINDOW), and nothing ever acts on them. That is a busy desktop
 # frozen in the moment between a request and its answer; tests that need that moment use it.
 #
-# Exits 77 (a skipped test) only when Xvfb is not installed; a missing Openbox is a failure.
+# Exits 77 (a skipped test) only when Xvfb is not installed; a missing Openbox or xprop is a
+# failure.
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
@@ -17,10 +18,12 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "SKIP: Xvfb is not installed (scripts/setup installs it)"
   exit 77
 fi
-if ! command -v openbox >/dev/null 2>&1; then
-  echo "under-openbox: openbox is not installed (scripts/setup installs it)" >&2
-  exit 1
-fi
+for tool in openbox xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "under-openbox: $tool is not installed (scripts/setup installs it)" >&2
+    exit 1
+  fi
+done
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -47,7 +50,6 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 if [ "${UNDER_OPENBOX_WM:-openbox}" = silent ]; then
-  command -v xprop >/dev/null 2>&1 || { echo "under-openbox: xprop is not installed" >&2; exit 1; }
   claimed() { [[ "$(xprop -root _NET_SUPPORTED 2>/dev/null)" == *_NET_ACTIVE_WINDOW* ]]; }
   for _ in $(seq 20); do
     xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_ACTIVE_WINDOW 2>/dev/null || true

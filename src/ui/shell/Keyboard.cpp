@@ -151,8 +151,7 @@ public:
         auto* dialog = qobject_cast<QDialog*>(watched);
         // By now the application has no active widget window; the window system's focus is still
         // the dialog's window.
-        if (!dialog || !dialog->isWindow() || !dialog->windowHandle() ||
-            QGuiApplication::focusWindow() != dialog->windowHandle())
+        if (!dialog || !dialog->windowHandle() || QGuiApplication::focusWindow() != dialog->windowHandle())
             return;
         QPointer<QWidget> under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
         QTimer::singleShot(0, qApp, [under] {
